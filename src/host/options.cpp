@@ -1,0 +1,137 @@
+#include "host/options.h"
+
+#include <charconv>
+
+namespace host {
+namespace {
+
+std::optional<int> parse_int(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::array<int, 4>> parse_box(const std::string& text) {
+  std::array<int, 4> box{};
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = text.find(',', start);
+    if ((i < 3) == (comma == std::string::npos)) return std::nullopt;
+    const auto value = parse_int(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!value) return std::nullopt;
+    box[static_cast<std::size_t>(i)] = *value;
+    start = comma + 1;
+  }
+  if (box[0] < 0 || box[2] < 0 || box[0] > 639 || box[2] > 639) return std::nullopt;
+  if (box[1] < 0 || box[3] < 0 || box[1] > 349 || box[3] > 349) return std::nullopt;
+  return box;
+}
+
+}  // namespace
+
+std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
+  Options options;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;  // NAME: the program's from here on
+
+    std::optional<std::string> inline_value;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inline_value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inline_value) return inline_value;
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    const auto flag = [&]() { return !inline_value.has_value(); };
+
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--window" && flag()) {
+      options.front_end = FrontEndChoice::window;
+    } else if (arg == "--headless" && flag()) {
+      options.front_end = FrontEndChoice::headless;
+    } else if (arg == "--no-aspect" && flag()) {
+      options.keep_aspect = false;
+    } else if (arg == "--select") {
+      const auto text = value();
+      if (!text) return std::string("--select needs X1,Y1,X2,Y2");
+      options.select = parse_box(*text);
+      if (!options.select) {
+        return "--select needs four whole numbers X1,Y1,X2,Y2 with X in 0-639 and Y in 0-349, not "
+               "'" +
+               *text + "'";
+      }
+    } else if (arg == "--events") {
+      options.events_file = value();
+      if (!options.events_file || options.events_file->empty())
+        return std::string("--events needs a file");
+    } else if (arg == "--screenshot") {
+      options.screenshot = value();
+      if (!options.screenshot || options.screenshot->empty())
+        return std::string("--screenshot needs a file");
+    } else if (arg == "--console") {
+      const auto text = value();
+      if (text == "utf8") {
+        options.console = pc::HostEncoding::utf8;
+      } else if (text == "cp437") {
+        options.console = pc::HostEncoding::cp437;
+      } else {
+        return std::string("--console takes utf8 or cp437");
+      }
+    } else if (arg == "--scale") {
+      const auto text = value();
+      const auto scale = text ? parse_int(*text) : std::nullopt;
+      if (!scale || *scale < 1 || *scale > 16)
+        return std::string("--scale takes a whole number from 1 to 16");
+      options.scale = *scale;
+    } else {
+      return "unknown option '" + args[i] + "'";
+    }
+  }
+  if (options.select && options.events_file)
+    return std::string("--select and --events cannot be used together");
+  options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return options;
+}
+
+std::string help_text() {
+  return R"(Usage: glyphcut [OPTIONS] [--] NAME [ignored...]
+
+Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
+over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
+Without NAME the program prints its own usage box.
+
+Options:
+  --window                 show the screen in a window
+  --headless               run without a window; without --select or --events
+                           no mouse is attached
+  --select X1,Y1,X2,Y2     scripted mouse: rest at X1,Y1, press the left button,
+                           move to X2,Y2, release
+  --events FILE            scripted input from FILE: lines 'move X Y', 'down',
+                           'up' and 'key C' ('#' starts a comment)
+  --screenshot FILE.png    save the screen as it stands when the selection begins
+  --console utf8|cp437     how text reaches this terminal (default utf8; cp437
+                           gives the raw bytes with CR LF line ends)
+  --scale N, --no-aspect   window size; by default pixels keep the 4:3 shape of
+                           the original screen
+  --help, --version        this text; the version
+
+Exit status: 0 when the icon was saved (or for the usage box), 1 when graphics
+could not start, 2 for every other failure.
+)";
+}
+
+}  // namespace host

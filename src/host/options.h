@@ -1,0 +1,35 @@
+// The host's command line: options first, then NAME and the rest, which belong to the
+// program. `--` ends the options early.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pc/console.h"
+
+namespace host {
+
+enum class FrontEndChoice { automatic, window, headless };
+
+struct Options {
+  FrontEndChoice front_end = FrontEndChoice::automatic;
+  std::optional<std::array<int, 4>> select;  // x1, y1, x2, y2
+  std::optional<std::string> events_file;
+  std::optional<std::string> screenshot;
+  pc::HostEncoding console = pc::HostEncoding::utf8;
+  int scale = 0;  // 0: as large as fits
+  bool keep_aspect = true;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> program_args;  // NAME and what follows it
+};
+
+// The options, or a message that says what is wrong with them.
+std::variant<Options, std::string> parse_options(const std::vector<std::string>& args);
+
+std::string help_text();
+
+}  // namespace host

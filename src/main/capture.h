@@ -1,0 +1,33 @@
+// The icon capture: the selected box becomes NAME.ICN, an image block as getimage lays it
+// out. The file is written whole or not at all: into a new file beside it, then renamed over
+// NAME.ICN, so an existing icon survives any failure untouched.
+#pragma once
+
+#include <cstdint>
+
+#include "main/glyphcut.h"
+#include "main/platform.h"
+#include "main/selection.h"
+
+namespace glyphcut {
+
+enum class CaptureOutcome {
+  saved,
+  too_large,     // reported, text mode restored and the mouse reset already
+  no_memory,     // no buffer for the image block
+  open_failed,   // the file could not be created
+  write_failed,  // a write, the close or the final rename failed
+};
+
+extern std::uint16_t icon_size;
+extern FarPtr icon_buffer;
+extern char icn_path[kFileNameSize];
+
+CaptureOutcome capture_icon(const Selection& selection, const char* argument);
+
+// Why the icon was not saved, printed in text mode in place of the closing box.
+void print_capture_failure(CaptureOutcome outcome);
+
+void capture_load_data();
+
+}  // namespace glyphcut

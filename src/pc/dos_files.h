@@ -1,0 +1,74 @@
+// DOS files over host files. A name that does not exist as written is looked up again
+// without regard to case, one path component at a time, since a DOS user who types ROSE
+// means the rose.pcx in front of them. Faults can be switched on to test what a program
+// does when a disk fills up or a close fails.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct DosFile {
+  std::FILE* host = nullptr;
+  std::string path;
+  bool writable = false;
+  bool error = false;
+  bool eof = false;
+};
+
+struct FileFaults {
+  std::optional<std::uint64_t> write_budget;  // bytes that may still be written, then "disk full"
+  bool fail_close = false;
+  bool fail_rename = false;
+  bool fail_open_for_write = false;
+};
+
+class DosFiles {
+ public:
+  DosFiles() = default;
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // fopen: modes r, w, a with optional +, b and x (create a new file only). A folder does not
+  // open.
+  DosFile* open(const char* name, const char* mode);
+  int close(DosFile* file);  // 0, or -1 when the data could not all be stored
+  std::size_t read(void* dst, std::size_t size, std::size_t count, DosFile* file);
+  // The next byte, or -1 at the end or after an error. Pictures are read a byte at a time,
+  // so this stays inline, and unlocked: a machine runs one program on one thread.
+  static int get(DosFile* file) {
+    const int ch = getc_unlocked(file->host);
+    return ch != EOF ? ch : end_of_stream(file);
+  }
+  std::size_t write(const void* src, std::size_t size, std::size_t count, DosFile* file);
+  int flush(DosFile* file);
+  int remove(const char* name);
+  int rename(const char* from, const char* to);
+
+  // What the run-time does when a program ends: flush and close what is still open.
+  void close_all();
+
+  // The host path that a DOS name stands for.
+  [[nodiscard]] std::string resolve(const char* name) const;
+
+  FileFaults& faults() { return faults_; }
+  [[nodiscard]] std::size_t open_count() const { return open_.size(); }
+  [[nodiscard]] std::uint32_t opened() const { return opened_; }
+  [[nodiscard]] std::uint32_t closed() const { return closed_; }
+
+ private:
+  static int end_of_stream(DosFile* file);
+
+  std::vector<std::unique_ptr<DosFile>> open_;
+  FileFaults faults_;
+  std::uint32_t opened_ = 0;
+  std::uint32_t closed_ = 0;
+};
+
+}  // namespace pc

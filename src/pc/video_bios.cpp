@@ -1,0 +1,171 @@
+#include "pc/video_bios.h"
+
+#include "pc/font8x14.h"
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr std::uint32_t kTextBase = 0xB8000;
+constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
+constexpr int kGraphicsRows = kScreenHeight / kCharHeight;
+
+}  // namespace
+
+VideoBios::VideoBios(Machine& machine, bool has_ega) : machine_(machine), has_ega_(has_ega) {}
+
+void VideoBios::service(CpuRegs& r) {
+  switch (r.ah()) {
+    case 0x00:  // set video mode
+      set_mode(r.al());
+      break;
+    case 0x02:  // set cursor position
+      set_cursor(r.dh(), r.dl());
+      break;
+    case 0x03:  // get cursor position and shape
+      r.dx = CpuRegs::word(static_cast<std::uint8_t>(row_), static_cast<std::uint8_t>(column_));
+      r.cx = 0x0B0C;
+      break;
+    case 0x0E:  // teletype output
+      teletype(r.al(), r.bl());
+      break;
+    case 0x0F:  // get video mode
+      r.ax = CpuRegs::word(kTextColumns, mode_);
+      r.bx &= 0x00FF;  // page 0
+      break;
+    case 0x10:  // palette registers
+      if (!has_ega_) break;
+      if (r.al() == 0x00) {  // set one register
+        machine_.ega()->set_palette(r.bl(), r.bh());
+      } else if (r.al() == 0x02) {  // set all sixteen and the border from ES:DX
+        for (int i = 0; i < 16; ++i) {
+          machine_.ega()->set_palette(i, machine_.memory().read((FarPtr{r.es, r.dx} + i).linear()));
+        }
+      }
+      break;
+    case 0x12:                           // alternate select
+      if (has_ega_ && r.bl() == 0x10) {  // EGA information
+        r.bx = 0x0003;                   // colour monitor, 256 KiB
+        r.cx = 0x0009;                   // no feature bits, enhanced colour display
+      }
+      break;
+    default:  // functions nobody here calls
+      break;
+  }
+}
+
+void VideoBios::set_mode(std::uint8_t mode_byte) {
+  const std::uint8_t mode = mode_byte & 0x7F;
+  const bool clear = (mode_byte & 0x80) == 0;
+  if (mode != 0x03 && !(mode == 0x10 && has_ega_)) return;  // modes this adapter lacks
+  mode_ = mode;
+  if (has_ega_) machine_.ega()->reset_for_mode(mode, clear);
+  if (mode == 0x03 && clear) {
+    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+      machine_.memory().write(kTextBase + 2 * i, ' ');
+      machine_.memory().write(kTextBase + 2 * i + 1, kTextAttribute);
+    }
+  }
+  row_ = 0;
+  column_ = 0;
+  ++generation_;
+  machine_.mouse().mode_changed(mode);
+}
+
+void VideoBios::set_cursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+  ++generation_;
+}
+
+void VideoBios::teletype(std::uint8_t ch, std::uint8_t colour) {
+  switch (ch) {
+    case 0x07:  // bell
+      return;
+    case 0x08:  // backspace
+      if (column_ > 0) --column_;
+      ++generation_;
+      return;
+    case 0x0A:
+      line_feed();
+      return;
+    case 0x0D:
+      column_ = 0;
+      ++generation_;
+      return;
+    default:
+      break;
+  }
+  if (row_ < kTextRows && column_ < kTextColumns) draw_glyph(ch, colour);
+  if (++column_ >= kTextColumns) {
+    column_ = 0;
+    line_feed();
+  }
+  ++generation_;
+}
+
+void VideoBios::draw_glyph(std::uint8_t ch, std::uint8_t colour) {
+  if (!graphics()) {
+    const std::uint32_t cell =
+        kTextBase + 2u * static_cast<std::uint32_t>(row_ * kTextColumns + column_);
+    machine_.memory().write(cell, ch);  // teletype keeps the cell's attribute
+    return;
+  }
+  if (row_ >= kGraphicsRows) return;
+  Ega& ega = *machine_.ega();
+  const auto& glyph = kFont8x14[ch];
+  for (int line = 0; line < kCharHeight; ++line) {
+    const auto offset =
+        static_cast<std::uint16_t>((row_ * kCharHeight + line) * kBytesPerRow + column_);
+    for (int p = 0; p < kPlanes; ++p) {
+      ega.set_plane_byte(p, offset, (colour >> p) & 1 ? glyph[line] : 0);
+    }
+  }
+}
+
+void VideoBios::line_feed() {
+  if (++row_ >= kTextRows) {
+    row_ = kTextRows - 1;
+    scroll_up();
+  }
+  ++generation_;
+}
+
+void VideoBios::scroll_up() {
+  if (!graphics()) {
+    Memory& memory = machine_.memory();
+    constexpr std::uint32_t kRowBytes = 2 * kTextColumns;
+    for (std::uint32_t i = 0; i < (kTextRows - 1) * kRowBytes; ++i) {
+      memory.write(kTextBase + i, memory.read(kTextBase + kRowBytes + i));
+    }
+    for (int c = 0; c < kTextColumns; ++c) {
+      memory.write(kTextBase + (kTextRows - 1) * kRowBytes + 2 * c, ' ');
+      memory.write(kTextBase + (kTextRows - 1) * kRowBytes + 2 * c + 1, kTextAttribute);
+    }
+    return;
+  }
+  Ega& ega = *machine_.ega();
+  constexpr int kShift = kCharHeight * kBytesPerRow;
+  constexpr int kVisible = kScreenHeight * kBytesPerRow;
+  for (int offset = 0; offset < kVisible; ++offset) {
+    for (int p = 0; p < kPlanes; ++p) {
+      const std::uint8_t moved =
+          offset + kShift < kVisible
+              ? ega.plane_byte(p, static_cast<std::uint16_t>(offset + kShift))
+              : 0;
+      ega.set_plane_byte(p, static_cast<std::uint16_t>(offset), moved);
+    }
+  }
+}
+
+std::uint8_t VideoBios::text_char(int row, int column) const {
+  return machine_.memory().read(kTextBase +
+                                2u * static_cast<std::uint32_t>(row * kTextColumns + column));
+}
+
+std::uint8_t VideoBios::text_attribute(int row, int column) const {
+  return machine_.memory().read(kTextBase +
+                                2u * static_cast<std::uint32_t>(row * kTextColumns + column) + 1);
+}
+
+}  // namespace pc

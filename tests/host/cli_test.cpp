@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "process.h"
+
+namespace host {
+namespace {
+
+using testing::run_glyphcut;
+
+TEST(Cli, WithoutNameTheProgramPrintsItsUsageBoxInUtf8) {
+  const auto r = run_glyphcut({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("╒════", 0), 0u);
+  EXPECT_NE(r.out.find("│ Format:  GLYPHCUT <Filename.PCX>"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 23);
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+}
+
+TEST(Cli, Cp437ConsoleGivesTheProgramsOwnBytesWithCrLf) {
+  const auto r = run_glyphcut({"--console", "cp437"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.out.size(), 68u);
+  EXPECT_EQ(r.out.substr(0, 2), "\xD5\xCD");
+  EXPECT_EQ(r.out.substr(65, 3), "\xB8\r\n") << "66 columns, then CR LF";
+  EXPECT_EQ(r.out.size(), 23u * 68u);
+}
+
+TEST(Cli, HeadlessWithoutScriptHasNoMouse) {
+  const auto r = run_glyphcut({"--headless", "ROSE"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "[ NOT MOUSE INSTALLED ] - [ EXITING ]\n");
+}
+
+TEST(Cli, HostOptionsAnswerThemselves) {
+  const auto help = run_glyphcut({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--select X1,Y1,X2,Y2"), std::string::npos);
+  const auto version = run_glyphcut({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("glyphcut ", 0), 0u);
+  const auto bad = run_glyphcut({"--frobnicate", "ROSE"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("unknown option '--frobnicate'"), std::string::npos);
+  const auto missing = run_glyphcut({"--events", "/nonexistent/events.txt", "ROSE"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read the events file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/script.h"
+#include "process.h"
+#include "tool/pcx_fixture.h"
+
+namespace host {
+namespace {
+
+using fixture::Bytes;
+using testing::run_glyphcut;
+
+constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
+
+std::string closing_box(const std::string& shown) {
+  std::string top = "╒", bottom = "╘";
+  for (int i = 0; i < 58; ++i) {
+    top += "═";
+    bottom += "═";
+  }
+  return "\n" + top + "╕\n│ The area you select has been saved to [" + shown + "]     │\n" +
+         bottom + "╛\n";
+}
+
+// A picture whose pixel (x, y) has colour (x / 3 + y) % 16, so every box has a known block.
+std::vector<std::vector<int>> stripes(int width, int height) {
+  std::vector<std::vector<int>> pixels(static_cast<std::size_t>(height),
+                                       std::vector<int>(static_cast<std::size_t>(width)));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = (x / 3 + y) % 16;
+  }
+  return pixels;
+}
+
+// The image block of a box over a picture, computed pixel by pixel.
+Bytes expected_block(const std::vector<std::vector<int>>& pixels, int x1, int y1, int x2, int y2) {
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  const int w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1, b = (w + 7) / 8;
+  Bytes block = {static_cast<std::uint8_t>(w - 1), static_cast<std::uint8_t>((w - 1) >> 8),
+                 static_cast<std::uint8_t>(h - 1), static_cast<std::uint8_t>((h - 1) >> 8)};
+  for (int r = 0; r < h; ++r) {
+    for (int p = 3; p >= 0; --p) {
+      for (int k = 0; k < b; ++k) {
+        std::uint8_t byte = 0;
+        for (int j = 0; j < 8 && 8 * k + j < w; ++j) {
+          const auto& row = pixels[static_cast<std::size_t>(top + r)];
+          const int x = left + 8 * k + j;
+          const int colour =
+              x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : 0;
+          if ((colour >> p) & 1) byte = static_cast<std::uint8_t>(byte | (0x80 >> j));
+        }
+        block.push_back(byte);
+      }
+    }
+  }
+  block.push_back(0);
+  block.push_back(0);
+  return block;
+}
+
+std::string select_arg(int x1, int y1, int x2, int y2) {
+  return std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+         std::to_string(y2);
+}
+
+TEST(EndToEnd, TheTenByThreeBoxBecomesAThirtyByteIcon) {
+  fixture::TempDir dir;
+  auto pixels = stripes(640, 350);
+  for (int y = 50; y <= 52; ++y) {
+    for (int x = 100; x <= 109; ++x)
+      pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 9;
+  }
+  dir.write("ROSE.PCX", fixture::planar_picture(pixels));
+  const auto r = run_glyphcut({"--headless", "--select", "100,50,109,52", "ROSE"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(kLoading) +
+                       "AREA CAPTURED: TCOL:[100] TROW:[050] BCOL:[109] BROW:[052]\n" +
+                       closing_box("    ROSE.ICN"));
+  const Bytes row = {0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0};
+  Bytes expected = {0x09, 0x00, 0x02, 0x00};
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), row.begin(), row.end());
+  expected.insert(expected.end(), {0x00, 0x00});
+  EXPECT_EQ(dir.read("ROSE.ICN"), expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+      << "no file left behind";
+}
+
+TEST(EndToEnd, BoxesGiveTheBlockOfTheirPixelsWhateverTheDragDirection) {
+  fixture::TempDir dir;
+  const auto pixels = stripes(640, 350);
+  dir.write("ROSE.PCX", fixture::planar_picture(pixels));
+  struct Case {
+    int x1, y1, x2, y2;
+    const char* line;
+  };
+  const Case cases[] = {
+      {109, 52, 100, 50, "AREA CAPTURED: TCOL:[109] TROW:[052] BCOL:[100] BROW:[050]"},
+      {5, 7, 5, 7, "AREA CAPTURED: TCOL:[005] TROW:[007] BCOL:[005] BROW:[007]"},
+      {103, 10, 110, 12, nullptr},    // width 8, unaligned left
+      {103, 10, 111, 12, nullptr},    // width 9
+      {639, 349, 600, 300, nullptr},  // up to the bottom right corner
+      {0, 0, 367, 349, nullptr},      // 368 wide fits at any height
+      {0, 0, 639, 203, nullptr},      // 640 x 204: 65286 bytes
+  };
+  for (const Case& c : cases) {
+    const auto r = run_glyphcut(
+        {"--headless", "--select", select_arg(c.x1, c.y1, c.x2, c.y2), "ROSE"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.line != nullptr) {
+      EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
+    }
+    const Bytes icon = dir.read("ROSE.ICN");
+    EXPECT_EQ(icon, expected_block(pixels, c.x1, c.y1, c.x2, c.y2))
+        << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    if (c.x2 == 639 && c.y2 == 203) {
+      EXPECT_EQ(icon.size(), 65286u);
+    }
+    if (c.x1 == 5) {
+      EXPECT_EQ(icon.size(), 10u);
+    }
+  }
+}
+
+TEST(EndToEnd, ABoxTooLargeIsRefusedAndWritesNothing) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(640, 350, 3));
+  const auto r = run_glyphcut({"--headless", "--select", "0,0,639,204", "ROSE"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, std::string(kLoading) + "[ IMAGE SIZE IS TO LARGE ]\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ROSE.ICN")));
+}
+
+TEST(EndToEnd, TheArgumentsBaseNamesBothFilesAndASecondArgumentIsIgnored) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(64, 64, 12));
+  const auto r =
+      run_glyphcut({"--headless", "--select", "0,0,7,0", "ROSE.BMP", "LILY"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{7, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0, 0}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("LILY.ICN")));
+}
+
+TEST(EndToEnd, APictureThatCannotBeLoadedStopsTheRun) {
+  fixture::TempDir dir;
+  const auto r = run_glyphcut({"--headless", "--select", "0,0,1,1", "ROSE"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            std::string(kLoading) + "Error opening [ROSE.PCX]\n[ FAILED TO LOAD PCX IMAGE ]\n");
+}
+
+TEST(EndToEnd, ScriptedInputThatEndsBeforeTheReleaseSavesNothing) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(64, 64, 12));
+  dir.write("drag.txt",
+            Bytes{'m', 'o', 'v', 'e', ' ', '5', ' ', '5', '\n', 'd', 'o', 'w', 'n', '\n'});
+  const auto r = run_glyphcut({"--headless", "--events", "drag.txt", "ROSE"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("scripted input ended"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ROSE.ICN")));
+}
+
+TEST(EndToEnd, TheScreenshotShowsThePictureInThePaletteColoursWithoutTheCursor) {
+  fixture::TempDir dir;
+  auto pixels = stripes(640, 350);
+  dir.write("ROSE.PCX", fixture::planar_picture(pixels));
+  const auto r = run_glyphcut(
+      {"--headless", "--select", "10,10,20,20", "--screenshot", "shot.png", "ROSE"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.file("shot.png").c_str()));
+  ASSERT_EQ(image.width, 640u);
+  ASSERT_EQ(image.height, 350u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  // The fixture's colour map is the standard one, which the EGA shows exactly.
+  const auto& map = fixture::Header{}.colormap;
+  for (int y = 0; y < 350; y += 7) {
+    for (int x = 0; x < 640; x += 5) {
+      const int c = pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      const std::size_t at = (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3;
+      ASSERT_EQ(rgb[at], map[static_cast<std::size_t>(3 * c)]) << x << "," << y;
+      ASSERT_EQ(rgb[at + 1], map[static_cast<std::size_t>(3 * c + 1)]) << x << "," << y;
+      ASSERT_EQ(rgb[at + 2], map[static_cast<std::size_t>(3 * c + 2)]) << x << "," << y;
+    }
+  }
+}
+
+// Runs the program in this process, so that the file layer can be made to fail.
+struct InProcess {
+  pc::Machine machine;
+  int status = -1;
+  int run(const std::string& name, const std::array<int, 4>& box) {
+    ScriptedInput input(select_script(box[0], box[1], box[2], box[3]));
+    machine.attach(&input);
+    status = machine.run(kGlyphcut, {name});
+    machine.attach(nullptr);
+    return status;
+  }
+};
+
+TEST(EndToEnd, AnIconThatWasNotSavedIsReportedAndTheOldOneSurvives) {
+  struct Case {
+    const char* what;
+    void (*arrange)(pc::Machine&);
+    const char* graphics_text;  // printed while the picture is still on the screen
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the folder refuses new files",
+       [](pc::Machine& m) { m.files().faults().fail_open_for_write = true; }, " ERROR OPENING [",
+       "[ CANNOT CREATE "},
+      {"the disk fills up", [](pc::Machine& m) { m.files().faults().write_budget = 10; }, nullptr,
+       "[ ERROR WRITING "},
+      {"the close fails", [](pc::Machine& m) { m.files().faults().fail_close = true; }, nullptr,
+       "[ ERROR WRITING "},
+      {"the rename fails", [](pc::Machine& m) { m.files().faults().fail_rename = true; }, nullptr,
+       "[ ERROR WRITING "},
+  };
+  for (const Case& c : cases) {
+    fixture::TempDir dir;
+    const std::string name = dir.file("ROSE");
+    dir.write("ROSE.PCX", fixture::solid_picture(64, 64, 12));
+    dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+    InProcess p;
+    c.arrange(p.machine);
+    EXPECT_EQ(p.run(name, {0, 0, 40, 40}), 2) << c.what;
+    const std::string& out = p.machine.console().transcript();
+    if (c.graphics_text != nullptr) {
+      EXPECT_NE(out.find(c.graphics_text + name + ".ICN]\n"), std::string::npos) << out;
+    }
+    EXPECT_NE(out.find("AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[040] BROW:[040]\n"),
+              std::string::npos)
+        << c.what;
+    EXPECT_NE(out.find(std::string(c.reason) + name + ".ICN ] - [ NOTHING SAVED ]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("has been saved"), std::string::npos) << c.what;
+    EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'})) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << c.what << ": no file left behind";
+  }
+}
+
+TEST(EndToEnd, NoMemoryForTheIconBufferIsReported) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 5));
+  dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+  InProcess p{pc::Machine(
+      pc::MachineConfig{.heap_first_segment = 0x9000, .heap_end_segment = 0x9100})};  // 4 KiB
+  EXPECT_EQ(p.run(dir.file("ROSE"), {0, 0, 639, 100}), 2);
+  EXPECT_NE(p.machine.console().transcript().find(
+                "[ INSUFFICIENT MEMORY TO CAPTURE THE ICON ] - [ NOTHING SAVED ]\n"),
+            std::string::npos);
+  EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST(EndToEnd, WithoutAGraphicsAdapterTheRunEndsWithStatusOne) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 8, 5));
+  InProcess p{pc::Machine(pc::MachineConfig{.ega = false})};
+  EXPECT_EQ(p.run(dir.file("ROSE"), {0, 0, 1, 1}), 1);
+  EXPECT_EQ(p.machine.console().transcript(), std::string(kLoading) + "No graphics card\n");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+Options parsed(const std::vector<std::string>& args) {
+  auto result = parse_options(args);
+  if (const auto* why = std::get_if<std::string>(&result)) ADD_FAILURE() << *why;
+  return std::get<Options>(result);
+}
+
+std::string refused(const std::vector<std::string>& args) {
+  auto result = parse_options(args);
+  if (std::holds_alternative<Options>(result)) return "(accepted)";
+  return std::get<std::string>(result);
+}
+
+TEST(Options, EverythingFromNameOnBelongsToTheProgram) {
+  const Options o = parsed({"--headless", "--select", "1,2,3,4", "ROSE", "--window", "x"});
+  EXPECT_EQ(o.front_end, FrontEndChoice::headless);
+  EXPECT_EQ(o.select, (std::array<int, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(o.program_args, (std::vector<std::string>{"ROSE", "--window", "x"}));
+
+  EXPECT_EQ(parsed({"--", "--odd-name"}).program_args, (std::vector<std::string>{"--odd-name"}));
+  EXPECT_TRUE(parsed({}).program_args.empty());
+  EXPECT_EQ(parsed({"-"}).program_args, (std::vector<std::string>{"-"}));
+}
+
+TEST(Options, ValuesComeAsTheNextArgumentOrAfterAnEqualsSign) {
+  const Options o = parsed(
+      {"--console=cp437", "--screenshot", "s.png", "--scale=3", "--no-aspect", "--events=e"});
+  EXPECT_EQ(o.console, pc::HostEncoding::cp437);
+  EXPECT_EQ(o.screenshot, "s.png");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_FALSE(o.keep_aspect);
+  EXPECT_EQ(o.events_file, "e");
+  EXPECT_EQ(parsed({"--select=0,0,639,349"}).select, (std::array<int, 4>{0, 0, 639, 349}));
+}
+
+TEST(Options, BadOptionsAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--select"}, "--select needs"},
+      {{"--select", "1,2,3"}, "four whole numbers"},
+      {{"--select", "1,2,3,4,5"}, "four whole numbers"},
+      {{"--select", "1,2,3,x"}, "four whole numbers"},
+      {{"--select", "640,0,0,0"}, "0-639"},
+      {{"--select", "0,0,0,350"}, "0-349"},
+      {{"--select", "-1,0,0,0"}, "0-639"},
+      {{"--select", "1,2,3,4", "--events", "f"}, "cannot be used together"},
+      {{"--console", "latin1"}, "utf8 or cp437"},
+      {{"--scale", "0"}, "from 1 to 16"},
+      {{"--scale", "2x"}, "from 1 to 16"},
+      {{"--events"}, "needs a file"},
+      {{"--screenshot="}, "needs a file"},
+      {{"--window=yes"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(refused(c.args).find(c.says), std::string::npos)
+        << c.args[0] << ": " << refused(c.args);
+  }
+}
+
+}  // namespace
+}  // namespace host
