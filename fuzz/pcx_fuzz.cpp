@@ -21,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   glyphcut::load_program();
   glyphcut::start_graphics();
   glyphcut::load_pcx(path.c_str());
+  std::remove(path.c_str());
   return 0;
 }
