@@ -115,9 +115,9 @@ over it with the mouse, and writes the pixels in the box to NAME.ICN as an image
 Without NAME the program prints its own usage box.
 
 Options:
-  --window                 show the screen in a window
-  --headless               run without a window; without --select or --events
-                           no mouse is attached
+  --window                 show the screen in a window (not in this build yet)
+  --headless               run without a window (the default in this build);
+                           without --select or --events no mouse is attached
   --select X1,Y1,X2,Y2     scripted mouse: rest at X1,Y1, press the left button,
                            move to X2,Y2, release
   --events FILE            scripted input from FILE: lines 'move X Y', 'down',

@@ -42,6 +42,9 @@ struct CorpusFile {
   bool like_netpbm;  // netpbm reads the pixels of these bytes as the loader does
 };
 
+// Test listings name the file rather than dumping the record's bytes.
+[[maybe_unused]] void PrintTo(const CorpusFile& file, std::ostream* out) { *out << file.name; }
+
 // Every file of the corpus, so that a new one is a decision.
 const CorpusFile kCorpus[] = {
     {"pcxcrate-CGA_BW.pcx", Class::mono, true},

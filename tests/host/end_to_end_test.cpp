@@ -273,3 +273,28 @@ TEST(EndToEnd, WithoutAGraphicsAdapterTheRunEndsWithStatusOne) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(EndToEnd, AScreenshotThatCannotBeWrittenOrTakenIsReported) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(16, 16, 4));
+  const auto unwritable = run_glyphcut(
+      {"--headless", "--select", "0,0,3,3", "--screenshot", "no/such/dir/s.png", "ROSE"},
+      dir.path());
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.err.find("cannot create a file beside 'no/such/dir/s.png'"),
+            std::string::npos)
+      << unwritable.err;
+  const auto never = run_glyphcut(
+      {"--headless", "--select", "0,0,3,3", "--screenshot", "s.png", "LILY"}, dir.path());
+  EXPECT_EQ(never.status, 2);
+  EXPECT_NE(never.err.find("no screenshot: the run ended before the area selection began"),
+            std::string::npos)
+      << never.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.png")));
+}
+
+}  // namespace
+}  // namespace host
