@@ -18,13 +18,18 @@ constexpr std::uint8_t kManufacturer = 10;
 constexpr std::uint16_t kLoaded = 0;
 constexpr std::uint16_t kFailed = 2;
 
+// Monochrome blocks come from malloc while they fit its 16-bit size, 16-colour blocks from
+// farmalloc.
+enum class Heap { near_first, far };
+
 // A block for the decoded picture, or false when none can be had. Sizes are computed in 64
 // bits, so no header can make a request wrap to something small. A picture of size 0 needs
 // no block: nothing is ever stored in it.
-bool picture_block(std::uint64_t size, FarPtr& block) {
+
+bool picture_block(std::uint64_t size, Heap heap, FarPtr& block) {
   block = FarPtr{};
   if (size == 0) return true;
-  if (size <= 0xFFFF) {
+  if (heap == Heap::near_first && size <= 0xFFFF) {
     block = malloc(static_cast<std::uint16_t>(size));
   } else if (size <= 0xFFFFFFFFu) {
     block = farmalloc(static_cast<std::uint32_t>(size));
@@ -167,7 +172,7 @@ std::uint16_t load_pcx(const char* name) {
     case kPcxMono: {
       // A block of more than 64 KiB comes from the far heap and is walked with huge_add.
       FarPtr image;
-      if (!picture_block(std::uint64_t{pcx_line_bytes} * pcx_height, image)) {
+      if (!picture_block(std::uint64_t{pcx_line_bytes} * pcx_height, Heap::near_first, image)) {
         printf("[ INSUFFICIENT MEMORY TO LOAD IMAGE ]\n");
         status = kFailed;
         break;
@@ -180,7 +185,8 @@ std::uint16_t load_pcx(const char* name) {
     }
     case kPcx16: {
       FarPtr image;
-      if (!picture_block(std::uint64_t{pcx_line_bytes} * pcx_height * pcx_planes, image)) {
+      if (!picture_block(std::uint64_t{pcx_line_bytes} * pcx_height * pcx_planes, Heap::far,
+                         image)) {
         printf("[ INSUFFICIENT MEMORY TO LOAD IMAGE ]\n");
         getch();
         status = kFailed;
