@@ -241,6 +241,23 @@ TEST(EgaPixelsToPlanes, GathersBitKOfEachPixelIntoPlaneK) {
   }
 }
 
+// --- the routines the run does not call ---
+
+TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
+  Rig rig;
+  rig.m.log_interrupts(true);
+  set_ega_mode();
+  set_map_mask(0x1A2);  // the low byte; the register keeps four bits
+  EXPECT_EQ(rig.ega().map_mask(), 0x02);
+  rig.m.memory().write(0xA0000, 0xFF);
+  EXPECT_EQ(rig.ega().plane_byte(1, 0), 0xFF);
+  EXPECT_EQ(rig.ega().plane_byte(0, 0), 0x00);
+  set_text_mode();
+  EXPECT_EQ(rig.m.video_bios().mode(), 0x03);
+  EXPECT_EQ(rig.m.interrupt_log(),
+            (std::vector<pc::InterruptCall>{{0x10, 0x0010}, {0x10, 0x0003}}));
+}
+
 // --- start_graphics ---
 
 TEST(EgaStartGraphics, LeavesMode10hClearedWithTheDefaultPaletteAndTheRowTable) {
