@@ -25,7 +25,6 @@ enum class Heap { near_first, far };
 // A block for the decoded picture, or false when none can be had. Sizes are computed in 64
 // bits, so no header can make a request wrap to something small. A picture of size 0 needs
 // no block: nothing is ever stored in it.
-
 bool picture_block(std::uint64_t size, Heap heap, FarPtr& block) {
   block = FarPtr{};
   if (size == 0) return true;
