@@ -49,16 +49,16 @@ void BM_WholeRunOnAFreshMachine(benchmark::State& state) {
     pc::Machine machine;
     struct Drag : pc::FrontEnd {
       int polls = 0;
-      bool pump(pc::Machine& m, pc::Wait) override {
+      pc::Pump pump(pc::Machine& m, pc::Wait, bool) override {
         ++polls;
         m.mouse().move_to(polls < 8 ? 100 : 163, polls < 8 ? 100 : 163);
         m.mouse().set_buttons(polls >= 4 && polls < 12 ? 1 : 0);
-        return true;
+        return pc::Pump::go_on;
       }
     } drag;
     machine.attach(&drag);
     const pc::Program program{&glyphcut::load_program, &glyphcut::main};
-    if (machine.run(program, {name}) != 0) state.SkipWithError("run failed");
+    if (machine.run(program, {name}).status != 0) state.SkipWithError("run failed");
   }
 }
 BENCHMARK(BM_WholeRunOnAFreshMachine);

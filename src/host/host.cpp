@@ -1,13 +1,18 @@
 #include "host/host.h"
 
+#include <signal.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "host/options.h"
 #include "host/screenshot.h"
-#include "host/script.h"
 #include "main/glyphcut.h"
 
 namespace host {
@@ -30,41 +35,77 @@ std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::strin
   return parsed;
 }
 
-// No window: scripted input, and the screenshot taken when the selection begins, which is
-// when the program first asks where the mouse is.
-class Headless : public pc::FrontEnd {
+// Ctrl+C, SIGTERM and a closed terminal end the run at its next wait or file change, which
+// leaves nothing half written. A second signal ends the process at once.
+std::atomic<pc::Machine*> g_running{nullptr};
+std::atomic<bool> g_signalled{false};
+static_assert(std::atomic<pc::Machine*>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
+
+extern "C" void on_signal(int number) {
+  pc::Machine* machine = g_running.load();
+  if (machine == nullptr || g_signalled.exchange(true)) {
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    return;
+  }
+  machine->request_break();
+}
+
+class SignalsEndTheRun {
  public:
-  Headless(std::vector<ScriptEvent> events, std::optional<std::string> screenshot)
-      : input_(std::move(events)), screenshot_(std::move(screenshot)) {}
-
-  bool pump(pc::Machine& machine, pc::Wait why) override {
-    if (why == pc::Wait::mouse && screenshot_ && !taken_ && machine.ega() != nullptr) {
-      taken_ = true;
-      error_ =
-          write_png(*screenshot_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+  explicit SignalsEndTheRun(pc::Machine& machine) {
+    g_running.store(&machine);
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], &action, &previous_[i]);
     }
-    return input_.pump(machine, why);
   }
-
-  // Empty when all went well, else why the screenshot is missing.
-  [[nodiscard]] std::string screenshot_problem() const {
-    if (!screenshot_) return "";
-    if (!taken_) return "no screenshot: the run ended before the area selection began";
-    return error_;
+  ~SignalsEndTheRun() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    g_running.store(nullptr);
   }
+  SignalsEndTheRun(const SignalsEndTheRun&) = delete;
+  SignalsEndTheRun& operator=(const SignalsEndTheRun&) = delete;
 
  private:
-  ScriptedInput input_;
-  std::optional<std::string> screenshot_;
-  bool taken_ = false;
-  std::string error_;
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> previous_{};
 };
+
+// Why a run that the program did not end saved nothing, for stderr.
+const char* stopped_reason(pc::Ending ending) {
+  switch (ending) {
+    case pc::Ending::switched_off:
+      return "the window was closed; nothing was saved";
+    case pc::Ending::interrupted:
+      return "interrupted; nothing was saved";
+    case pc::Ending::input_ended:
+      return "the scripted input ended while the program was still waiting for the mouse; "
+             "nothing was saved";
+    case pc::Ending::program:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 const pc::Program kGlyphcut{&glyphcut::load_program, &glyphcut::main};
 
-int run(const std::vector<std::string>& args) {
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   auto parsed = parse_options(args);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return fail(*why + "\nTry 'glyphcut --help'.");
@@ -78,8 +119,8 @@ int run(const std::vector<std::string>& args) {
     std::printf("glyphcut %s\n", GLYPHCUT_VERSION);
     return 0;
   }
-  if (options.front_end == FrontEndChoice::window) {
-    return fail("this build has no window front end yet; use --headless with --select or --events");
+  if (options.front_end == FrontEndChoice::window && !display_named()) {
+    return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
   }
 
   std::vector<ScriptEvent> events;
@@ -91,21 +132,62 @@ int run(const std::vector<std::string>& args) {
     if (const auto* why = std::get_if<std::string>(&script)) return fail(*why);
     events = std::move(std::get<std::vector<ScriptEvent>>(script));
   }
+  const bool scripted = options.select.has_value() || options.events_file.has_value();
+
+  // Without NAME the program only prints its usage box: no window is ever wanted for that.
+  std::unique_ptr<pc::FrontEnd> front_end;
+  const bool want_window = options.front_end == FrontEndChoice::window ||
+                           (options.front_end == FrontEndChoice::automatic && display_named() &&
+                            !options.program_args.empty());
+  if (want_window) {
+    auto opened = open_window(options, events);
+    if (auto* window = std::get_if<std::unique_ptr<pc::FrontEnd>>(&opened)) {
+      front_end = std::move(*window);
+    } else if (options.front_end == FrontEndChoice::window) {
+      return fail(std::get<std::string>(opened));
+    } else {
+      std::fprintf(stderr, "glyphcut: %s; running without a window\n",
+                   std::get<std::string>(opened).c_str());
+    }
+  }
 
   pc::MachineConfig config;
-  config.mouse =
-      options.select.has_value() || options.events_file.has_value();  // headless: else no mouse
+  // Headless without a script, nothing moves a mouse: none is attached.
+  config.mouse = front_end != nullptr || scripted;
+  if (front_end == nullptr) front_end = std::make_unique<ScriptedInput>(std::move(events));
   pc::Machine machine(config);
   machine.console().set_host_output(stdout, options.console);
-  Headless front_end(std::move(events), options.screenshot);
-  machine.attach(&front_end);
-  const int status = machine.run(kGlyphcut, options.program_args);
-  if (const std::string problem = front_end.screenshot_problem(); !problem.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "glyphcut: %s\n", problem.c_str());
-    return status == 0 ? kUsageError : status;
+
+  std::optional<SelectionScreenshot> screenshot;
+  if (options.screenshot) screenshot.emplace(*front_end, *options.screenshot);
+  machine.attach(screenshot ? &*screenshot : front_end.get());
+  pc::RunResult result{};
+  {
+    const SignalsEndTheRun signals(machine);
+    result = machine.run(kGlyphcut, options.program_args);
   }
-  return status;
+  machine.attach(nullptr);
+  front_end.reset();  // closes the window, if there is one
+  std::fflush(stdout);
+
+  if (const char* reason = stopped_reason(result.ending)) return fail(reason);
+  if (screenshot) {
+    if (const std::string problem = screenshot->problem(); !problem.empty()) {
+      fail(problem);
+      return result.status == 0 ? kUsageError : result.status;
+    }
+  }
+  return result.status;
+}
+
+int process_main(int argc, char** argv, const WindowOpener& open_window) {
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc), open_window);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glyphcut: internal error: %s\n", e.what());
+    return 70;  // a fault of ours, not of the input
+  }
 }
 
 }  // namespace host

@@ -1,10 +1,15 @@
 // The process: reads the host's options, builds the machine with its front end, runs the
-// program on it and turns the program's end into the exit status.
+// program on it and turns the end of the run into the exit status.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "host/options.h"
+#include "host/script.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -12,6 +17,20 @@ namespace host {
 // The program, as the machine loads and runs it.
 extern const pc::Program kGlyphcut;
 
-int run(const std::vector<std::string>& args);
+// A front end that shows the machine in a window and feeds it from the desktop's mouse and
+// keyboard, or from `events` when there are any; or why no window can be had. The headless
+// program answers by handing the process over to the window program, and returns only when
+// that fails.
+using WindowOpener = std::function<std::variant<std::unique_ptr<pc::FrontEnd>, std::string>(
+    const Options& options, std::vector<ScriptEvent> events)>;
+
+// Whether the environment names a display that a window could be opened on.
+bool display_named();
+
+// Runs a command line (without the program's own name) and returns the exit status.
+int run(const std::vector<std::string>& args, const WindowOpener& open_window);
+
+// A process's main: run() over argv, with a fault of ours reported as one.
+int process_main(int argc, char** argv, const WindowOpener& open_window);
 
 }  // namespace host

@@ -1,16 +1,36 @@
-#include <cstdio>
-#include <exception>
+// glyphcut: the headless program. It is linked statically, since a headless run is a whole
+// process and start-up is most of its cost; when a window is wanted it hands the process
+// over to glyphcut-window beside it, which links the desktop's libraries.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 
+namespace {
+
+std::string window_program() {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "";
+  path.resize(path.rfind('/') + 1);  // npos + 1: no folder
+  return path + "glyphcut-window";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  try {
-    return host::run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "glyphcut: internal error: %s\n", e.what());
-    return 70;  // a fault of ours, not of the input
-  }
+  return host::process_main(
+      argc, argv,
+      [argv](const host::Options&, std::vector<host::ScriptEvent>)
+          -> std::variant<std::unique_ptr<pc::FrontEnd>, std::string> {
+        std::string program = window_program();
+        argv[0] = program.data();  // the same command line, in the same process
+        ::execv(program.c_str(), argv);
+        return "cannot start the window program '" + program + "': " + std::strerror(errno);
+      });
 }

@@ -115,9 +115,11 @@ over it with the mouse, and writes the pixels in the box to NAME.ICN as an image
 Without NAME the program prints its own usage box.
 
 Options:
-  --window                 show the screen in a window (not in this build yet)
-  --headless               run without a window (the default in this build);
-                           without --select or --events no mouse is attached
+  --window                 show the screen in a window, the default where a display
+                           can be opened; a script given with --select or --events
+                           plays in it at a pace a person can follow
+  --headless               run without a window; without --select or --events no
+                           mouse is attached
   --select X1,Y1,X2,Y2     scripted mouse: rest at X1,Y1, press the left button,
                            move to X2,Y2, release
   --events FILE            scripted input from FILE: lines 'move X Y', 'down',
@@ -125,9 +127,13 @@ Options:
   --screenshot FILE.png    save the screen as it stands when the selection begins
   --console utf8|cp437     how text reaches this terminal (default utf8; cp437
                            gives the raw bytes with CR LF line ends)
-  --scale N, --no-aspect   window size; by default pixels keep the 4:3 shape of
-                           the original screen
+  --scale N                N window pixels for each screen pixel (1-16); by default
+                           the window is as large as fits the desktop
+  --no-aspect              square pixels; by default they keep the 4:3 shape of
+                           the original screen, taller than wide
   --help, --version        this text; the version
+
+Closing the window, Ctrl+C or SIGTERM end the run at once, and nothing is saved.
 
 Exit status: 0 when the icon was saved (or for the usage box), 1 when graphics
 could not start, 2 for every other failure.

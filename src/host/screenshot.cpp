@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/machine.h"
+
 namespace host {
 
 std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega) {
@@ -53,6 +55,19 @@ std::string write_png(const std::string& path, const std::vector<std::uint8_t>& 
     return "cannot write '" + path + "': " + why;
   }
   return "";
+}
+
+pc::Pump SelectionScreenshot::pump(pc::Machine& machine, pc::Wait why, bool idle) {
+  if (why == pc::Wait::mouse && !taken_ && machine.ega() != nullptr) {
+    taken_ = true;
+    error_ = write_png(path_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+  }
+  return inner_.pump(machine, why, idle);
+}
+
+std::string SelectionScreenshot::problem() const {
+  if (!taken_) return "no screenshot: the run ended before the area selection began";
+  return error_;
 }
 
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/script.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "pc/machine.h"
@@ -64,7 +63,7 @@ std::vector<ScriptEvent> select_script(int x1, int y1, int x2, int y2) {
           {ScriptEvent::Kind::up}};
 }
 
-void ScriptedInput::apply(pc::Machine& machine, const ScriptEvent& event) {
+void apply_event(pc::Machine& machine, const ScriptEvent& event) {
   pc::MouseDriver& mouse = machine.mouse();
   switch (event.kind) {
     case ScriptEvent::Kind::move:
@@ -82,32 +81,24 @@ void ScriptedInput::apply(pc::Machine& machine, const ScriptEvent& event) {
   }
 }
 
-bool ScriptedInput::pump(pc::Machine& machine, pc::Wait why) {
+pc::Pump ScriptedInput::pump(pc::Machine& machine, pc::Wait why, bool idle) {
+  static_cast<void>(idle);  // polls are what time is made of here
   if (why == pc::Wait::key) {
     // A key wait lets time pass until the next key: what comes before it happens too.
     while (next_ < events_.size()) {
       const ScriptEvent& event = events_[next_++];
-      apply(machine, event);
+      apply_event(machine, event);
       polls_since_event_ = 0;
-      if (event.kind == ScriptEvent::Kind::key) return true;
+      if (event.kind == ScriptEvent::Kind::key) return pc::Pump::go_on;
     }
-    return false;
+    return pc::Pump::no_more_input;
   }
-  if (next_ < events_.size()) {
-    if (++polls_since_event_ >= kPollsPerEvent) {
-      apply(machine, events_[next_++]);
-      polls_since_event_ = 0;
-    }
-    return true;
+  if (next_ == events_.size()) return pc::Pump::no_more_input;
+  if (++polls_since_event_ >= kPollsPerEvent) {
+    apply_event(machine, events_[next_++]);
+    polls_since_event_ = 0;
   }
-  if (++idle_polls_ > kIdlePollLimit) {
-    machine.console().flush();
-    std::fprintf(stderr,
-                 "glyphcut: the scripted input ended while the program was still waiting for the "
-                 "mouse; nothing was saved\n");
-    throw pc::ProcessExit{2};
-  }
-  return true;
+  return pc::Pump::go_on;
 }
 
 }  // namespace host

@@ -1,10 +1,10 @@
-// Scripted input for headless runs: mouse moves, left-button presses and releases, and keys,
-// fed to the machine while the program polls.
+// Scripted input: mouse moves, left-button presses and releases, and keys, fed to the machine
+// while the program polls.
 //
-// The program reads the mouse in a tight loop and takes x and y in separate calls, so each
-// event is held for a number of polls before the next one: long enough for the program to
-// see every state, and short enough to cost nothing. The first event is applied at the first
-// poll, after the program's own reset of the driver.
+// Headless, the program reads the mouse in a tight loop and takes x and y in separate calls,
+// so each event is held for a number of polls before the next one: long enough for the
+// program to see every state, and short enough to cost nothing. The first event is applied
+// at the first poll, after the program's own reset of the driver.
 #pragma once
 
 #include <cstdint>
@@ -29,26 +29,23 @@ std::variant<std::vector<ScriptEvent>, std::string> parse_script(const std::stri
 
 std::vector<ScriptEvent> select_script(int x1, int y1, int x2, int y2);
 
+// Feeds one event into the machine: the mouse driver or the keyboard buffer.
+void apply_event(pc::Machine& machine, const ScriptEvent& event);
+
 class ScriptedInput : public pc::FrontEnd {
  public:
   static constexpr int kPollsPerEvent = 16;
-  // Polls after the last event before the program counts as stuck waiting for the mouse;
-  // the selection takes at most a handful after its final release.
-  static constexpr int kIdlePollLimit = 1024;
 
   explicit ScriptedInput(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
 
-  bool pump(pc::Machine& machine, pc::Wait why) override;
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override;
 
   [[nodiscard]] bool finished() const { return next_ == events_.size(); }
 
  private:
-  void apply(pc::Machine& machine, const ScriptEvent& event);
-
   std::vector<ScriptEvent> events_;
   std::size_t next_ = 0;
   int polls_since_event_ = kPollsPerEvent;  // the first event is due at once
-  int idle_polls_ = 0;
 };
 
 }  // namespace host

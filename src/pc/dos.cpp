@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,14 @@ FarPtr memcpy(FarPtr dst, FarPtr src, std::uint16_t count) {
   return dst;
 }
 
-FILE* fopen(const char* name, const char* mode) { return machine().files().open(name, mode); }
+// DOS checks for Ctrl+C at its calls; here at every call that could change a file, so that a
+// break never lands between a change and what completes it.
+FILE* fopen(const char* name, const char* mode) {
+  if (mode != nullptr && (mode[0] != 'r' || std::strchr(mode, '+') != nullptr)) {
+    machine().check_break();
+  }
+  return machine().files().open(name, mode);
+}
 
 std::size_t fread(void* dst, std::size_t size, std::size_t count, FILE* stream) {
   return machine().files().read(dst, size, count, stream);
@@ -94,10 +102,12 @@ std::size_t fread(FarPtr dst, std::uint16_t size, std::uint16_t count, FILE* str
 }
 
 std::size_t fwrite(const void* src, std::size_t size, std::size_t count, FILE* stream) {
+  machine().check_break();
   return machine().files().write(src, size, count, stream);
 }
 
 std::size_t fwrite(FarPtr src, std::uint16_t size, std::uint16_t count, FILE* stream) {
+  machine().check_break();
   std::vector<std::uint8_t> buffer(std::size_t{size} * count);
   machine().memory().to_host(buffer.data(), src, static_cast<std::uint32_t>(buffer.size()));
   return machine().files().write(buffer.data(), size, count, stream);
@@ -107,11 +117,20 @@ int fflush(FILE* stream) { return machine().files().flush(stream); }
 
 int ferror(FILE* stream) { return stream->error ? 1 : 0; }
 
-int fclose(FILE* stream) { return machine().files().close(stream); }
+int fclose(FILE* stream) {
+  if (stream->writable) machine().check_break();
+  return machine().files().close(stream);
+}
 
-int remove(const char* name) { return machine().files().remove(name); }
+int remove(const char* name) {
+  machine().check_break();
+  return machine().files().remove(name);
+}
 
-int rename(const char* from, const char* to) { return machine().files().rename(from, to); }
+int rename(const char* from, const char* to) {
+  machine().check_break();
+  return machine().files().rename(from, to);
+}
 
 int printf(const char* format, ...) {
   std::va_list args;

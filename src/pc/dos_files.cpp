@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -78,8 +79,10 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
   if (update) host_mode += '+';
   host_mode += 'b';                                         // the host keeps no text translation
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
+  const bool creates = writable && !exists(path);
   std::FILE* host = std::fopen(path.c_str(), host_mode.c_str());
   if (host == nullptr) return nullptr;
+  if (creates) created_.push_back(path);
   auto file = std::make_unique<DosFile>();
   file->host = host;
   file->path = path;
@@ -141,11 +144,19 @@ int DosFiles::remove(const char* name) { return std::remove(resolve(name).c_str(
 
 int DosFiles::rename(const char* from, const char* to) {
   if (faults_.fail_rename) return -1;
-  return std::rename(resolve(from).c_str(), resolve(to).c_str()) == 0 ? 0 : -1;
+  const std::string source = resolve(from);
+  if (std::rename(source.c_str(), resolve(to).c_str()) != 0) return -1;
+  std::erase(created_, source);  // finished: it has its final name
+  return 0;
 }
 
 void DosFiles::close_all() {
   while (!open_.empty()) close(open_.back().get());
+}
+
+void DosFiles::discard_created() {
+  for (const std::string& path : created_) ::unlink(path.c_str());
+  created_.clear();
 }
 
 }  // namespace pc

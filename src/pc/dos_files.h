@@ -53,6 +53,9 @@ class DosFiles {
 
   // What the run-time does when a program ends: flush and close what is still open.
   void close_all();
+  // Removes the files that opens for writing created and that were not renamed since: what a
+  // run that was cut short leaves half done.
+  void discard_created();
 
   // The host path that a DOS name stands for.
   [[nodiscard]] std::string resolve(const char* name) const;
@@ -66,6 +69,7 @@ class DosFiles {
   static int end_of_stream(DosFile* file);
 
   std::vector<std::unique_ptr<DosFile>> open_;
+  std::vector<std::string> created_;  // host paths
   FileFaults faults_;
   std::uint32_t opened_ = 0;
   std::uint32_t closed_ = 0;

@@ -1,9 +1,11 @@
 // The seam between the machine and whatever shows it and feeds it: a window, or a script.
 //
 // A front end reads the adapter (planes, palette registers, mode), the text screen and the
-// mouse driver's cursor; it feeds mouse motion, buttons and keys; and the machine calls it
-// whenever the program waits for input, which is also when it learns that the screen changed.
+// mouse driver's cursor, and feeds mouse motion, buttons and keys. The machine calls it
+// whenever the program waits for input; its answer says whether the run goes on.
 #pragma once
+
+#include <cstdint>
 
 namespace pc {
 
@@ -14,17 +16,29 @@ enum class Wait {
   key,    // the program waits for a key and none is buffered
 };
 
+// A front end's answer to a pump.
+enum class Pump {
+  go_on,          // carry on (input may have been fed)
+  no_more_input,  // nothing will ever be fed again: a key wait returns at once, and a program
+                  // that goes on polling the mouse is stopped
+  switched_off,   // the machine is switched off (its window was closed): the run ends now
+};
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // Feed any input that is due into the machine. Return false when no input will ever come
-  // again; a key wait then returns at once.
-  virtual bool pump(Machine& machine, Wait why) = 0;
+  // Feed any input that is due into the machine. `idle` says that the program has polled an
+  // unchanged mouse and screen for a while (and is always true for a key wait): the front end
+  // may then block until its next event, for a frame or so, since the program would only
+  // poll again.
+  virtual Pump pump(Machine& machine, Wait why, bool idle) = 0;
 
-  // The picture, the palette, the mode or the cursor changed since the front end was last
-  // told. Called before a pump and when the program ends.
-  virtual void screen_changed(Machine& machine) { static_cast<void>(machine); }
+  // A video mode set is about to replace the screen: the last moment to show it as it is.
+  virtual void before_mode_set(Machine& machine, std::uint8_t mode) {
+    static_cast<void>(machine);
+    static_cast<void>(mode);
+  }
 };
 
 }  // namespace pc

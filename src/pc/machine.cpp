@@ -12,6 +12,20 @@ constexpr std::uint16_t kSequencerData = 0x3C5;
 constexpr std::uint8_t kVideoInterrupt = 0x10;
 constexpr std::uint8_t kMouseInterrupt = 0x33;
 
+// Mouse polls in a row that find nothing changed before the program counts as idle: the
+// selection reads the button, x and y in turn, so three quiet polls are one quiet pass.
+constexpr int kQuietPolls = 3;
+// Mouse polls after the front end said that no input would come before the program counts as
+// stuck; the selection takes a handful after its final release.
+constexpr int kPollsWithoutInput = 1024;
+
+// Unwinds the program's frames to Machine::run when a run ends from outside the program.
+struct Stop {
+  Ending ending;
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "request_break runs in signal handlers");
+
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
@@ -51,7 +65,7 @@ Machine& Machine::current() {
   return *g_current;
 }
 
-int Machine::run(const Program& program, const std::vector<std::string>& args) {
+RunResult Machine::run(const Program& program, const std::vector<std::string>& args) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.emplace_back("GLYPHCUT.EXE");
@@ -66,15 +80,28 @@ int Machine::run(const Program& program, const std::vector<std::string>& args) {
     ~AtEnd() {
       self.files_.close_all();
       self.console_.flush();
-      self.sync_screen();
     }
   } at_end{*this};
 
+  quiet_polls_ = 0;
+  polls_without_input_ = 0;
+  last_activity_ = activity();
   program.load();
   try {
-    return program.main(static_cast<int>(storage.size()), argv.data());
+    return {Ending::program, program.main(static_cast<int>(storage.size()), argv.data())};
   } catch (const ProcessExit& exit) {
-    return exit.status;
+    return {Ending::program, exit.status};
+  } catch (const Stop& stop) {
+    // Nothing half done stays behind: files the run created and did not finish go, and the
+    // screen goes back to text as the host's terminal expects. The front end is not asked to
+    // show the last picture: the run did not end by its own choice.
+    files_.close_all();
+    files_.discard_created();
+    FrontEnd* const front_end = front_end_;
+    front_end_ = nullptr;
+    if (video_bios_.mode() != kModeText) video_bios_.set_mode(kModeText);
+    front_end_ = front_end;
+    return {stop.ending, 0};
   }
 }
 
@@ -119,20 +146,46 @@ std::uint8_t Machine::in_port(std::uint16_t port) {
   return 0xFF;  // an open bus
 }
 
+void Machine::check_break() {
+  if (break_requested()) throw Stop{Ending::interrupted};
+}
+
 bool Machine::pump(Wait why) {
-  sync_screen();
-  return front_end_ != nullptr && front_end_->pump(*this, why);
+  check_break();
+  if (front_end_ == nullptr) return false;
+  bool idle = true;
+  if (why == Wait::mouse) {
+    quiet_polls_ = activity() == last_activity_ ? quiet_polls_ + 1 : 0;
+    idle = quiet_polls_ >= kQuietPolls;
+  }
+  const std::uint64_t before = activity();
+  const Pump answer = front_end_->pump(*this, why, idle);
+  last_activity_ = activity();
+  if (last_activity_ != before) quiet_polls_ = 0;  // the program has something to react to
+  check_break();
+  switch (answer) {
+    case Pump::go_on:
+      polls_without_input_ = 0;
+      return true;
+    case Pump::no_more_input:
+      if (why == Wait::mouse && ++polls_without_input_ > kPollsWithoutInput) {
+        throw Stop{Ending::input_ended};
+      }
+      return false;
+    case Pump::switched_off:
+      throw Stop{Ending::switched_off};
+  }
+  return false;
+}
+
+void Machine::before_mode_set(std::uint8_t mode) {
+  if (front_end_ != nullptr) front_end_->before_mode_set(*this, mode);
 }
 
 std::uint64_t Machine::screen_generation() const {
   return (ega_ ? ega_->generation() : 0) + video_bios_.generation() + mouse_.generation();
 }
 
-void Machine::sync_screen() {
-  const std::uint64_t now = screen_generation();
-  if (front_end_ == nullptr || now == shown_generation_) return;
-  shown_generation_ = now;
-  front_end_->screen_changed(*this);
-}
+std::uint64_t Machine::activity() const { return screen_generation() + mouse_.input_generation(); }
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 // finds the machine that is running it through Machine::current().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,20 @@ struct ProcessExit {
   int status;
 };
 
+// How a run ended.
+enum class Ending {
+  program,       // main returned, or the program called exit: the status is the program's
+  switched_off,  // the front end switched the machine off (its window was closed)
+  interrupted,   // a break (Ctrl+C) reached DOS
+  input_ended,   // the program kept polling the mouse after the front end said that no more
+                 // input would come
+};
+
+struct RunResult {
+  Ending ending;
+  int status;  // the program's exit status; 0 when the run did not end by the program
+};
+
 // A program as the machine loads it: `load` puts its data back to the values it starts with,
 // as loading the program from disk would, and `main` is its entry point.
 struct Program {
@@ -64,8 +79,10 @@ class Machine {
   static Machine& current();
 
   // Loads the program and runs main(argc, argv) with argv[0] = "GLYPHCUT.EXE" followed by
-  // `args`. Returns the exit status. Open files are flushed and closed afterwards.
-  int run(const Program& program, const std::vector<std::string>& args);
+  // `args`. Open files are flushed and closed afterwards. A run that does not end by the
+  // program (switched off, a break, input that ran out) ends with text mode restored and
+  // without the files that it created and did not finish.
+  RunResult run(const Program& program, const std::vector<std::string>& args);
 
   void attach(FrontEnd* front_end) { front_end_ = front_end; }
 
@@ -78,11 +95,23 @@ class Machine {
   void out_port(std::uint16_t port, std::uint8_t value);
   [[nodiscard]] std::uint8_t in_port(std::uint16_t port);
 
-  // Called by the devices when the program waits for input.
+  // Called by the devices when the program waits for input. Returns false when no input will
+  // come; ends the run when the machine is switched off or a break is pending.
   bool pump(Wait why);
-  // Tells the front end about a change of the screen, if there was one since it was last told.
-  void sync_screen();
+  // Called by the video BIOS before a mode set.
+  void before_mode_set(std::uint8_t mode);
+  // Increases with every change of what a front end shows: planes, palette, mode, text
+  // screen, text cursor, mouse cursor.
   [[nodiscard]] std::uint64_t screen_generation() const;
+
+  // Ctrl+C: safe to call from a signal handler. The run ends at its next wait for input or
+  // at its next file operation that could change a file.
+  void request_break() noexcept { break_requested_.store(true, std::memory_order_relaxed); }
+  [[nodiscard]] bool break_requested() const noexcept {
+    return break_requested_.load(std::memory_order_relaxed);
+  }
+  // Ends the run if a break is pending: DOS checks for Ctrl+C at its calls.
+  void check_break();
 
   void log_interrupts(bool on) { log_interrupts_ = on; }
   [[nodiscard]] const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
@@ -111,7 +140,13 @@ class Machine {
   DosFiles files_;
   Arena heap_;
   FrontEnd* front_end_ = nullptr;
-  std::uint64_t shown_generation_ = ~std::uint64_t{0};
+  std::atomic<bool> break_requested_{false};
+  std::uint64_t last_activity_ = 0;  // what the program and the front end had done by the last poll
+  int quiet_polls_ = 0;              // mouse polls in a row that found nothing changed
+  int polls_without_input_ = 0;      // mouse polls since the front end said no input would come
+  // Changes whenever the program changed the screen or the front end fed the mouse.
+  [[nodiscard]] std::uint64_t activity() const;
+
   std::map<std::uint8_t, InterruptHandler> hooks_;
   bool log_interrupts_ = false;
   std::vector<InterruptCall> interrupt_log_;

@@ -364,6 +364,7 @@ void MouseDriver::move_to(int x, int y) {
   x_ = x;
   y_ = y;
   clamp_position();
+  if (x_ != old_x || y_ != old_y) ++input_generation_;
   count_mickeys(mickey_x_, mickey_rest_x_, x_ - old_x, ratio_x_);
   count_mickeys(mickey_y_, mickey_rest_y_, y_ - old_y, ratio_y_);
   if (view() != before) ++generation_;
@@ -374,6 +375,7 @@ void MouseDriver::set_buttons(std::uint16_t bits) {
   // Written as a mask over the changed bits: g++ 12.2 at -O2 miscompiles the comparison of
   // two extracted bits here (value-range propagation), counting a held button as pressed.
   const unsigned changed = static_cast<unsigned>(buttons_ ^ bits);
+  if (changed != 0) ++input_generation_;
   for (std::size_t b = 0; b < counters_.size(); ++b) {
     const unsigned mask = 1u << b;
     if ((changed & mask) == 0) continue;

@@ -52,6 +52,8 @@ class MouseDriver {
   [[nodiscard]] bool cursor_visible() const;
   [[nodiscard]] const MouseCursorShape& cursor_shape() const { return shape_; }
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
+  // Increases whenever a front end moved the mouse or changed its buttons.
+  [[nodiscard]] std::uint64_t input_generation() const { return input_generation_; }
 
   // The video BIOS reports every mode set, so that positions follow the new screen.
   void mode_changed(std::uint8_t mode);
@@ -108,6 +110,7 @@ class MouseDriver {
   std::array<std::uint32_t, 256> calls_{};
   std::uint32_t total_calls_ = 0;
   std::uint64_t generation_ = 0;
+  std::uint64_t input_generation_ = 0;
 };
 
 }  // namespace pc

@@ -58,6 +58,7 @@ void VideoBios::set_mode(std::uint8_t mode_byte) {
   const std::uint8_t mode = mode_byte & 0x7F;
   const bool clear = (mode_byte & 0x80) == 0;
   if (mode != 0x03 && !(mode == 0x10 && has_ega_)) return;  // modes this adapter lacks
+  machine_.before_mode_set(mode);
   mode_ = mode;
   if (has_ega_) machine_.ega()->reset_for_mode(mode, clear);
   if (mode == 0x03 && clear) {

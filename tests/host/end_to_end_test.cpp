@@ -201,7 +201,7 @@ struct InProcess {
   int run(const std::string& name, const std::array<int, 4>& box) {
     ScriptedInput input(select_script(box[0], box[1], box[2], box[3]));
     machine.attach(&input);
-    status = machine.run(kGlyphcut, {name});
+    status = machine.run(kGlyphcut, {name}).status;
     machine.attach(nullptr);
     return status;
   }

@@ -70,16 +70,22 @@ TEST(ScriptedInput, AppliesTheFirstEventAtOnceAndHoldsEachOneForSeveralPolls) {
   EXPECT_TRUE(input.finished());
 }
 
-TEST(ScriptedInput, EndsTheRunWhenTheProgramWaitsForAMouseThatWillNotMove) {
+TEST(ScriptedInput, ARunWhoseProgramWaitsForAMouseThatWillNotMoveEndsAsInputEnded) {
   pc::Machine machine;
   ScriptedInput input({{Kind::move, 5, 5}});
   machine.attach(&input);
-  Poller p{machine};
-  EXPECT_THROW(
-      {
-        for (int i = 0; i < 100000; ++i) p.poll();
-      },
-      pc::ProcessExit);
+  const pc::Program forever{[] {},
+                            [](int, char**) {
+                              pc::CpuRegs r;
+                              for (;;) {
+                                r.ax = 3;
+                                pc::Machine::current().interrupt(0x33, r);
+                              }
+                              return 0;
+                            }};
+  const pc::RunResult result = machine.run(forever, {});
+  EXPECT_EQ(result.ending, pc::Ending::input_ended);
+  EXPECT_EQ(machine.mouse().x(), 5);
 }
 
 TEST(ScriptedInput, AKeyWaitTakesTheNextKeyAndWhatComesBeforeIt) {

@@ -266,13 +266,13 @@ TEST(MouseDriver, GenerationFollowsWhatAFrontEndShows) {
 // Feeds a move and a click on the first mouse wait.
 class ClickingFrontEnd : public FrontEnd {
  public:
-  bool pump(Machine& machine, Wait why) override {
+  Pump pump(Machine& machine, Wait why, bool) override {
     if (why == Wait::mouse && mouse_waits++ == 0) {
       machine.mouse().move_to(100, 50);
       machine.mouse().set_buttons(1);
       machine.mouse().set_buttons(0);
     }
-    return true;
+    return Pump::go_on;
   }
   int mouse_waits = 0;
 };

@@ -31,13 +31,13 @@ const Program kProgram{&load, &entry};
 TEST(Run, MainsResultOrExitsStatusBecomesTheStatus) {
   Machine m;
   g_body = [] { return 3; };
-  EXPECT_EQ(m.run(kProgram, {"ROSE", "extra"}), 3);
+  EXPECT_EQ(m.run(kProgram, {"ROSE", "extra"}).status, 3);
   EXPECT_EQ(g_args, (std::vector<std::string>{"GLYPHCUT.EXE", "ROSE", "extra"}));
   g_body = []() -> int {
     dos::printf("before ");
     dos::exit(5);
   };
-  EXPECT_EQ(m.run(kProgram, {}), 5);
+  EXPECT_EQ(m.run(kProgram, {}).status, 5);
   EXPECT_EQ(m.console().transcript(), "before ");
 }
 
@@ -49,11 +49,11 @@ TEST(Run, EachRunLoadsTheProgramAfreshAndClosesWhatItLeftOpen) {
     g_value = f != nullptr ? 1 : 0;
     return 0;
   };
-  EXPECT_EQ(m.run(kProgram, {}), 0);
+  EXPECT_EQ(m.run(kProgram, {}).status, 0);
   EXPECT_EQ(g_value, 1);
   EXPECT_EQ(m.files().open_count(), 0u);
   EXPECT_EQ(m.files().closed(), 1u);
-  m.run(kProgram, {});
+  m.run(kProgram, {}).status;
   EXPECT_EQ(g_loads, loads + 2);
 }
 
@@ -99,12 +99,13 @@ TEST(Interrupts, TheLogRecordsNumberAndFunction) {
 
 class KeysThenNothing : public FrontEnd {
  public:
-  bool pump(Machine& machine, Wait why) override {
+  Pump pump(Machine& machine, Wait why, bool idle) override {
+    EXPECT_TRUE(idle) << "a key wait may always block";
     ++pumps;
-    if (why != Wait::key || keys.empty()) return false;
+    if (why != Wait::key || keys.empty()) return Pump::no_more_input;
     machine.keyboard().press(keys.front());
     keys.erase(keys.begin());
-    return true;
+    return Pump::go_on;
   }
   std::vector<std::uint16_t> keys;
   int pumps = 0;

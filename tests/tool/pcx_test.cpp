@@ -40,10 +40,11 @@ Bytes random_bytes(std::size_t size, unsigned seed) {
 // Counts the key waits; no key ever comes, so each getch returns at once.
 class KeyCounter : public pc::FrontEnd {
  public:
-  bool pump(pc::Machine& machine, pc::Wait why) override {
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
     static_cast<void>(machine);
+    static_cast<void>(idle);
     if (why == pc::Wait::key) ++waits;
-    return false;
+    return pc::Pump::no_more_input;
   }
   int waits = 0;
 };

@@ -22,7 +22,7 @@ std::string rule(char left, char fill, char right) {
 TEST(RunSequence, WithoutArgumentOnlyTheUsageBoxIsPrintedAndNothingIsCalled) {
   pc::Machine m;
   m.log_interrupts(true);
-  EXPECT_EQ(m.run(kProgram, {}), kExitOk);
+  EXPECT_EQ(m.run(kProgram, {}).status, kExitOk);
   EXPECT_TRUE(m.interrupt_log().empty());
   EXPECT_EQ(m.mouse().total_calls(), 0u);
 
@@ -62,7 +62,7 @@ TEST(RunSequence, WithoutArgumentOnlyTheUsageBoxIsPrintedAndNothingIsCalled) {
 TEST(RunSequence, WithoutAMouseDriverTheRunStopsBeforeLoadingOrGraphics) {
   pc::Machine m(pc::MachineConfig{.mouse = false});
   m.log_interrupts(true);
-  EXPECT_EQ(m.run(kProgram, {"ROSE"}), kExitFailure);
+  EXPECT_EQ(m.run(kProgram, {"ROSE"}).status, kExitFailure);
   EXPECT_EQ(m.console().transcript(), "[ NOT MOUSE INSTALLED ] - [ EXITING ]\n");
   EXPECT_EQ(m.interrupt_log(), (std::vector<pc::InterruptCall>{{0x33, 0x0000}}))
       << "one reset, and restoring a text mode that never changed calls nothing";

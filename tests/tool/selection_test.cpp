@@ -59,8 +59,8 @@ class Timeline : public pc::FrontEnd {
  public:
   explicit Timeline(std::map<int, MouseState> states) : states_(std::move(states)) {}
 
-  bool pump(pc::Machine& machine, pc::Wait why) override {
-    if (why != pc::Wait::mouse) return false;
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool) override {
+    if (why != pc::Wait::mouse) return pc::Pump::no_more_input;
     if (const auto it = states_.find(polls_); it != states_.end()) {
       machine.mouse().move_to(it->second.x, it->second.y);
       machine.mouse().set_buttons(it->second.buttons);
@@ -68,7 +68,7 @@ class Timeline : public pc::FrontEnd {
     ++polls_;
     if (polls_ > 100000) throw std::runtime_error("the selection never ended");
     screens_.push_back(snapshot(*machine.ega()));
-    return true;
+    return pc::Pump::go_on;
   }
   [[nodiscard]] const std::vector<Screen>& screens() const { return screens_; }
 
