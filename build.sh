@@ -15,7 +15,10 @@ cd "$(dirname "$0")"
 top=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libpng-dev netpbm clang-format)
+# The build and its tests. libsdl2-dev brings SDL2 and the X11 libraries for the window
+# program; xvfb and xdotool let the tests drive that window on an X server of their own.
+packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev netpbm
+  clang-format xvfb xdotool)
 
 ensure_packages() {
   local missing=()

@@ -70,6 +70,10 @@ class Ega {
   void sequencer_data(std::uint8_t value);
   [[nodiscard]] std::uint8_t map_mask() const { return map_mask_; }
 
+  // The store itself, for a front end that shows the screen: one word per address of the
+  // window, plane k in bits 8k to 8k+7.
+  [[nodiscard]] const std::uint32_t* cells() const { return planes_.get(); }
+
   // Direct plane access for the graphics library, the front ends and tests.
   [[nodiscard]] std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
     return static_cast<std::uint8_t>(planes_[offset] >> (8 * plane));

@@ -1,0 +1,178 @@
+#include "window/frame.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace window {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "a cell's pixels are stored as a word");
+
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
+constexpr int kAspectHeight = kWidth * 3 / 4;  // 480: the 4:3 monitor's height in columns
+constexpr int kCursorSize = 16;
+
+// Byte b of a plane -> eight pixels, leftmost in the lowest byte, each 1 where b has its bit.
+constexpr std::array<std::uint64_t, 256> kSpread = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    for (int i = 0; i < 8; ++i) {
+      if ((b >> (7 - i)) & 1) table[b] |= std::uint64_t{1} << (8 * i);
+    }
+  }
+  return table;
+}();
+
+std::uint64_t cell_at(const std::uint8_t* frame, int index) {
+  std::uint64_t cell;
+  std::memcpy(&cell, frame + 8 * index, sizeof cell);
+  return cell;
+}
+
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) {  // b > 0
+  return a >= 0 ? (a + b - 1) / b : a / b;
+}
+
+// Output pixel o of `out` shows screen pixel floor((2o + 1) * screen / (2 out)): the one
+// under its centre. The first output pixel that shows screen pixel s or a later one:
+int first_showing(int s, int screen, int out) {
+  const std::int64_t first = ceil_div(std::int64_t{2} * out * s - screen, std::int64_t{2} * screen);
+  return static_cast<int>(std::clamp<std::int64_t>(first, 0, out));
+}
+
+int shown_by(int o, int screen, int out) {
+  if (out <= 0) return 0;
+  const std::int64_t s = (std::int64_t{2} * o + 1) * screen / (std::int64_t{2} * out);
+  return static_cast<int>(std::clamp<std::int64_t>(s, 0, screen - 1));
+}
+
+}  // namespace
+
+void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame) {
+  const std::uint32_t* cells = ega.cells();
+  for (int i = 0; i < kFrameBytes / 8; ++i) {
+    const std::uint32_t c = cells[i];
+    const std::uint64_t pixels = kSpread[c & 0xFF] | kSpread[(c >> 8) & 0xFF] << 1 |
+                                 kSpread[(c >> 16) & 0xFF] << 2 | kSpread[c >> 24] << 3;
+    std::memcpy(frame + 8 * i, &pixels, sizeof pixels);
+  }
+  if (!mouse.cursor_visible()) return;
+  const pc::MouseCursorShape& shape = mouse.cursor_shape();
+  for (int row = 0; row < kCursorSize; ++row) {
+    const int y = mouse.y() - shape.hot_y + row;
+    if (y < 0 || y >= kHeight) continue;
+    for (int column = 0; column < kCursorSize; ++column) {
+      const int x = mouse.x() - shape.hot_x + column;
+      if (x < 0 || x >= kWidth) continue;
+      const int bit = 15 - column;
+      const auto keep = static_cast<std::uint8_t>((shape.screen_mask[row] >> bit) & 1 ? 15 : 0);
+      const auto flip = static_cast<std::uint8_t>((shape.cursor_mask[row] >> bit) & 1 ? 15 : 0);
+      std::uint8_t& pixel = frame[y * kWidth + x];
+      pixel = static_cast<std::uint8_t>((pixel & keep) ^ flip);
+    }
+  }
+}
+
+Size window_size(int scale, bool four_by_three, Size room) {
+  const int height = four_by_three ? kAspectHeight : kHeight;
+  if (scale <= 0) {
+    scale = std::max(1, std::min(room.w / kWidth, room.h / height));
+  }
+  return {kWidth * scale, height * scale};
+}
+
+Layout::Layout(int out_w, int out_h, bool four_by_three) {
+  const std::int64_t shape_w = kWidth;
+  const std::int64_t shape_h = four_by_three ? kAspectHeight : kHeight;
+  out_w = std::max(out_w, 1);
+  out_h = std::max(out_h, 1);
+  int w = out_w;
+  int h = out_h;
+  if (out_w * shape_h <= out_h * shape_w) {  // as wide as the output
+    h = static_cast<int>((out_w * shape_h + shape_w / 2) / shape_w);
+  } else {
+    w = static_cast<int>((out_h * shape_w + shape_h / 2) / shape_h);
+  }
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  picture_ = {(out_w - w) / 2, (out_h - h) / 2, w, h};
+  for (int x = 0; x <= kWidth; ++x)
+    columns_[static_cast<std::size_t>(x)] = first_showing(x, kWidth, w);
+  for (int y = 0; y <= kHeight; ++y)
+    rows_[static_cast<std::size_t>(y)] = first_showing(y, kHeight, h);
+}
+
+int Layout::screen_x(int out_x) const {
+  return shown_by(std::clamp(out_x - picture_.x, 0, picture_.w - 1), kWidth, picture_.w);
+}
+
+int Layout::screen_y(int out_y) const {
+  return shown_by(std::clamp(out_y - picture_.y, 0, picture_.h - 1), kHeight, picture_.h);
+}
+
+std::vector<CellRect> changed_cells(const std::uint8_t* before, const std::uint8_t* after) {
+  std::vector<CellRect> done;
+  std::vector<CellRect> open;  // rectangles that reach the previous row
+  std::vector<CellRect> next;
+  for (int y = 0; y < kHeight; ++y) {
+    next.clear();
+    const int row = y * kCellsPerRow;
+    for (int c = 0; c < kCellsPerRow;) {
+      if (cell_at(before, row + c) == cell_at(after, row + c)) {
+        ++c;
+        continue;
+      }
+      const int c0 = c;
+      while (c < kCellsPerRow && cell_at(before, row + c) != cell_at(after, row + c)) ++c;
+      const auto same_span = [&](const CellRect& r) { return r.c0 == c0 && r.c1 == c - 1; };
+      if (const auto it = std::find_if(open.begin(), open.end(), same_span); it != open.end()) {
+        next.push_back({c0, c - 1, it->y0, y});
+        open.erase(it);
+      } else {
+        next.push_back({c0, c - 1, y, y});
+      }
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    std::swap(open, next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  return done;
+}
+
+Box output_box(const Layout& layout, const CellRect& cells) {
+  const Box& picture = layout.picture();
+  const int x0 = layout.column_start(8 * cells.c0);
+  const int y0 = layout.row_start(cells.y0);
+  return {picture.x + x0, picture.y + y0, layout.column_start(8 * (cells.c1 + 1)) - x0,
+          layout.row_start(cells.y1 + 1) - y0};
+}
+
+void paint(const Layout& layout, const std::uint8_t* frame,
+           const std::array<std::uint32_t, 16>& colours, const CellRect& cells,
+           std::uint32_t* pixels, int pitch) {
+  const Box& picture = layout.picture();
+  const int first_x = 8 * cells.c0;
+  const int end_x = 8 * (cells.c1 + 1);
+  const int out_x0 = layout.column_start(first_x);
+  const auto width = static_cast<std::size_t>(layout.column_start(end_x) - out_x0);
+  if (width == 0) return;
+  for (int y = cells.y0; y <= cells.y1; ++y) {
+    const int r0 = layout.row_start(y);
+    const int r1 = layout.row_start(y + 1);
+    if (r0 == r1) continue;
+    std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(picture.y + r0) * pitch + picture.x;
+    const std::uint8_t* source = frame + y * kWidth;
+    for (int x = first_x; x < end_x; ++x) {
+      std::fill(line + layout.column_start(x), line + layout.column_start(x + 1),
+                colours[source[x] & 15]);
+    }
+    for (int r = r0 + 1; r < r1; ++r) {
+      std::memcpy(line + static_cast<std::ptrdiff_t>(r - r0) * pitch + out_x0, line + out_x0,
+                  width * sizeof(std::uint32_t));
+    }
+  }
+}
+
+}  // namespace window

@@ -1,0 +1,84 @@
+// What the window shows, without the window: the screen as colour indices with the mouse
+// driver's cursor over it, where the 640 x 350 screen lies in the window, and which parts of
+// it changed since the last frame.
+//
+// A frame is one byte a pixel, 640 x 350, top row first. Frames are compared in cells of
+// eight pixels, the bytes of video memory, so that a moving box costs a few thin rectangles
+// and a still screen costs nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/ega.h"
+#include "pc/mouse_driver.h"
+
+namespace window {
+
+inline constexpr int kFrameBytes = pc::kScreenWidth * pc::kScreenHeight;
+inline constexpr int kCellsPerRow = pc::kBytesPerRow;
+
+// The planes as colour indices into `frame` (kFrameBytes), then the driver's cursor over
+// them while the driver shows it: its screen mask ANDed and its cursor mask XORed into every
+// plane of the pixels under it, as a driver does on this adapter.
+void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame);
+
+struct Box {
+  int x, y, w, h;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+struct Size {
+  int w, h;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The window's size for a scale (0: the largest whole scale that fits `room`, at least 1) and
+// a shape: 4:3 as the original monitor showed the screen, pixels taller than wide, or square.
+Size window_size(int scale, bool four_by_three, Size room);
+
+// Where the screen lies in an output of out_w x out_h pixels: as large as fits with its shape
+// kept, centred, the rest left black; each output pixel shows its nearest screen pixel.
+class Layout {
+ public:
+  Layout() : Layout(pc::kScreenWidth, pc::kScreenHeight, false) {}
+  Layout(int out_w, int out_h, bool four_by_three);
+
+  [[nodiscard]] const Box& picture() const { return picture_; }
+  // The first output column (relative to the picture) of screen column x, 0-640; the columns
+  // of x are column_start(x) up to column_start(x + 1). Likewise for rows, 0-350.
+  [[nodiscard]] int column_start(int x) const { return columns_[static_cast<std::size_t>(x)]; }
+  [[nodiscard]] int row_start(int y) const { return rows_[static_cast<std::size_t>(y)]; }
+
+  // The screen pixel that an output pixel shows, clamped to the screen: a pointer over the
+  // black border, or outside the window while a drag holds it, stays on the screen's edge.
+  [[nodiscard]] int screen_x(int out_x) const;
+  [[nodiscard]] int screen_y(int out_y) const;
+
+ private:
+  Box picture_;
+  std::array<int, pc::kScreenWidth + 1> columns_{};
+  std::array<int, pc::kScreenHeight + 1> rows_{};
+};
+
+// Changed cells: columns c0-c1 of cells, rows y0-y1, both inclusive.
+struct CellRect {
+  int c0, c1, y0, y1;
+  friend bool operator==(const CellRect&, const CellRect&) = default;
+};
+
+// The cells that differ between two frames, rows with the same changed span merged into one
+// rectangle, so that a box's edges come out as a few rectangles.
+std::vector<CellRect> changed_cells(const std::uint8_t* before, const std::uint8_t* after);
+
+// The output pixels that show `cells`, in output coordinates.
+Box output_box(const Layout& layout, const CellRect& cells);
+
+// Paints the screen pixels of `cells` from `frame` into 32-bit output pixels, `pitch` pixels
+// a row, in the colours of the 16 indices.
+void paint(const Layout& layout, const std::uint8_t* frame,
+           const std::array<std::uint32_t, 16>& colours, const CellRect& cells,
+           std::uint32_t* pixels, int pitch);
+
+}  // namespace window

@@ -1,0 +1,62 @@
+#include "window/paced_script.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+namespace {
+
+// A glide takes longer over a longer way, within bounds that keep a demo short.
+std::chrono::milliseconds glide_time(int dx, int dy) {
+  const double distance = std::hypot(dx, dy);
+  return std::chrono::milliseconds(std::clamp(static_cast<int>(distance * 2.0), 150, 900));
+}
+
+}  // namespace
+
+bool PacedScript::key_left() const {
+  return std::any_of(
+      events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(),
+      [](const host::ScriptEvent& e) { return e.kind == host::ScriptEvent::Kind::key; });
+}
+
+void PacedScript::play(pc::Machine& machine, Clock::time_point now) {
+  if (!started_) {
+    started_ = true;
+    due_ = now + kFirstPause;
+  }
+  pc::MouseDriver& mouse = machine.mouse();
+  for (;;) {
+    if (gliding_) {
+      const host::ScriptEvent& move = events_[next_];
+      if (now < glide_end_) {
+        const double done = std::chrono::duration<double>(now - glide_start_) /
+                            std::chrono::duration<double>(glide_end_ - glide_start_);
+        mouse.move_to(from_x_ + static_cast<int>(std::lround((move.x - from_x_) * done)),
+                      from_y_ + static_cast<int>(std::lround((move.y - from_y_) * done)));
+        step_due_ = std::min(now + kStep, glide_end_);
+        return;
+      }
+      host::apply_event(machine, move);  // exactly on its point
+      gliding_ = false;
+      ++next_;
+      due_ = glide_end_ + kPause;
+      continue;
+    }
+    if (next_ == events_.size() || now < due_) return;
+    const host::ScriptEvent& event = events_[next_];
+    if (event.kind == host::ScriptEvent::Kind::move) {
+      gliding_ = true;
+      from_x_ = mouse.x();
+      from_y_ = mouse.y();
+      glide_start_ = due_;
+      glide_end_ = due_ + glide_time(event.x - from_x_, event.y - from_y_);
+      continue;
+    }
+    host::apply_event(machine, event);
+    ++next_;
+    due_ = now + kPause;
+  }
+}
+
+}  // namespace window

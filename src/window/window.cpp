@@ -1,0 +1,445 @@
+#include "window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include "main/glyphcut.h"
+#include "pc/font8x14.h"
+#include "pc/machine.h"
+#include "window/frame.h"
+#include "window/live_box.h"
+#include "window/paced_script.h"
+
+namespace window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A frame at most every 1/120 s: a mouse that reports a thousand times a second costs no
+// more than the display shows.
+constexpr auto kFrameInterval = std::chrono::microseconds(8333);
+// How long a blocked pump waits for an event before the program may poll again.
+constexpr milliseconds kIdleWait{16};
+// How long the last picture stays up when the program goes back to text mode, so that what
+// it printed last (the capture line) can be read.
+constexpr milliseconds kLastPictureHold{500};
+// Room that a window manager's frame takes from the desktop.
+constexpr int kDecorationRoom = 64;
+
+constexpr std::uint16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+
+// BIOS key words (scan code high, character low) of the keys that type no text.
+std::optional<std::uint16_t> bios_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 0x1C0D;
+    case SDLK_ESCAPE:
+      return 0x011B;
+    case SDLK_BACKSPACE:
+      return 0x0E08;
+    case SDLK_TAB:
+      return 0x0F09;
+    case SDLK_UP:
+      return 0x4800;
+    case SDLK_DOWN:
+      return 0x5000;
+    case SDLK_LEFT:
+      return 0x4B00;
+    case SDLK_RIGHT:
+      return 0x4D00;
+    case SDLK_HOME:
+      return 0x4700;
+    case SDLK_END:
+      return 0x4F00;
+    case SDLK_PAGEUP:
+      return 0x4900;
+    case SDLK_PAGEDOWN:
+      return 0x5100;
+    case SDLK_INSERT:
+      return 0x5200;
+    case SDLK_DELETE:
+      return 0x5300;
+    default:
+      break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return static_cast<std::uint16_t>((0x3B + key - SDLK_F1) << 8);
+  return std::nullopt;
+}
+
+// The code page 437 byte of a character, or 0 when it has none.
+std::uint8_t cp437_of(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0x80; i < pc::kCp437ToUnicode.size(); ++i) {
+    if (pc::kCp437ToUnicode[i] == c) return static_cast<std::uint8_t>(i);
+  }
+  return 0;
+}
+
+// The characters of a UTF-8 string; a malformed byte stands for itself.
+std::vector<char32_t> decode_utf8(const char* text) {
+  std::vector<char32_t> out;
+  for (auto s = reinterpret_cast<const unsigned char*>(text); *s != 0;) {
+    const unsigned char lead = *s;
+    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    int i = 1;
+    for (; i < length && (s[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (s[i] & 0x3F);
+    out.push_back(i == length ? c : lead);
+    s += i;
+  }
+  return out;
+}
+
+// The picture's name as the program opens it, without its folder.
+std::string picture_name(const host::Options& options) {
+  if (options.program_args.empty()) return "";
+  std::vector<char> name(glyphcut::kFileNameSize);
+  if (!glyphcut::make_file_name(name, options.program_args.front().c_str(), "PCX")) return "";
+  const std::string path(name.data());
+  return path.substr(path.rfind('/') + 1);
+}
+
+class Window final : public pc::FrontEnd {
+ public:
+  Window(SDL_Window* window, const host::Options& options, std::vector<host::ScriptEvent> events)
+      : window_(window),
+        four_by_three_(options.keep_aspect),
+        picture_(picture_name(options)),
+        frame_(kFrameBytes),
+        shown_(kFrameBytes) {
+    if (!events.empty()) script_.emplace(std::move(events));
+  }
+
+  ~Window() override {
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    if (!machine.video_bios().graphics()) {
+      // Nothing to show: text goes to the terminal, and no key comes from it.
+      return pc::Pump::no_more_input;
+    }
+    if (!shown_window_) show(machine);
+    const bool fed = drain(machine);
+    if (closed_) return pc::Pump::switched_off;
+    if (script_) script_->play(machine, Clock::now());
+    box_.follow(machine.mouse());
+
+    // A frame shows the screen only while it is whole: the program hides the cursor while it
+    // erases and redraws its box, and polls in between.
+    const bool whole = why == pc::Wait::key || idle || machine.mouse().cursor_visible();
+    const bool changed = redraw_all_ || machine.screen_generation() != presented_;
+    if (whole && changed && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
+
+    if (idle && !fed) wait_for_event(machine, whole && machine.screen_generation() != presented_);
+    if (closed_) return pc::Pump::switched_off;
+    if (script_ && (script_->finished() || (why == pc::Wait::key && !script_->key_left()))) {
+      return pc::Pump::no_more_input;
+    }
+    return pc::Pump::go_on;
+  }
+
+  void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
+    if (!shown_window_ || mode == pc::kModeEgaHigh) return;
+    // Back to text: what the program printed last in the picture stays up for a moment.
+    if (!closed_ && !machine.break_requested() &&
+        (redraw_all_ || machine.screen_generation() != presented_)) {
+      present(machine);
+      const Clock::time_point until = Clock::now() + kLastPictureHold;
+      while (!closed_ && !machine.break_requested() && Clock::now() < until) {
+        SDL_Event event;
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long>(left.count(), 1)))) {
+          handle_window_event(event);
+        }
+      }
+    }
+    SDL_HideWindow(window_);
+    shown_window_ = false;
+  }
+
+ private:
+  void show(pc::Machine& machine) {
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    shown_window_ = true;
+    redraw_all_ = true;
+    fit();
+    // The driver's cursor starts where the desktop's pointer is, when that is over the window.
+    int x = 0, y = 0, left = 0, top = 0, w = 0, h = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window_, &left, &top);
+    SDL_GetWindowSize(window_, &w, &h);
+    x -= left;
+    y -= top;
+    if (x >= 0 && y >= 0 && x < w && y < h) {
+      show_desktop_pointer(x, y);
+      if (!script_) move(machine.mouse(), x, y);
+    }
+  }
+
+  // Lays the screen out in the window as it is now. Returns whether that changed anything.
+  bool fit() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || (surface->w == surface_w_ && surface->h == surface_h_)) return false;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    layout_ = Layout(surface->w, surface->h, four_by_three_);
+    int points_w = 0;
+    int points_h = 0;
+    SDL_GetWindowSize(window_, &points_w, &points_h);
+    pixels_per_point_ = points_w > 0 ? static_cast<double>(surface->w) / points_w : 1.0;
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    redraw_all_ = true;
+    return true;
+  }
+
+  // Handles every event that is waiting. Returns whether any fed the machine.
+  bool drain(pc::Machine& machine) {
+    bool fed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) fed = handle(machine, event) || fed;
+    return fed;
+  }
+
+  // Blocks for the next event, a frame at most, and handles what comes.
+  void wait_for_event(pc::Machine& machine, bool frame_pending) {
+    Clock::time_point until = Clock::now() + kIdleWait;
+    if (frame_pending) until = std::min(until, last_frame_ + kFrameInterval);
+    if (script_ && !script_->finished()) until = std::min(until, script_->next_due());
+    const auto wait = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+    SDL_Event event;
+    if (wait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(wait))) {
+      handle(machine, event);
+      drain(machine);
+    }
+    if (script_) script_->play(machine, Clock::now());
+    box_.follow(machine.mouse());
+  }
+
+  // Returns whether the event fed the machine.
+  bool handle(pc::Machine& machine, const SDL_Event& event) {
+    if (handle_window_event(event)) return false;
+    pc::MouseDriver& mouse = machine.mouse();
+    switch (event.type) {
+      case SDL_MOUSEMOTION:
+        show_desktop_pointer(event.motion.x, event.motion.y);
+        if (script_) return false;
+        move(mouse, event.motion.x, event.motion.y);
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (script_) return false;
+        const std::uint16_t bit = event.button.button == SDL_BUTTON_LEFT     ? kLeftButton
+                                  : event.button.button == SDL_BUTTON_RIGHT  ? kRightButton
+                                  : event.button.button == SDL_BUTTON_MIDDLE ? kMiddleButton
+                                                                             : 0;
+        move(mouse, event.button.x, event.button.y);
+        const std::uint16_t buttons =
+            event.type == SDL_MOUSEBUTTONDOWN ? mouse.buttons() | bit : mouse.buttons() & ~bit;
+        mouse.set_buttons(buttons);
+        return true;
+      }
+      case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        if (key.sym == SDLK_c && (key.mod & KMOD_CTRL) != 0) {
+          machine.request_break();  // as Ctrl+C in the terminal
+          return true;
+        }
+        if (script_) return false;
+        if (const auto word = bios_key(key.sym)) {
+          machine.keyboard().press(*word);
+          return true;
+        }
+        return false;
+      }
+      case SDL_TEXTINPUT: {
+        if (script_) return false;
+        bool typed = false;
+        for (const char32_t c : decode_utf8(event.text.text)) {
+          if (const std::uint8_t ch = cp437_of(c); ch != 0) {
+            machine.keyboard().press(ch);
+            typed = true;
+          }
+        }
+        return typed;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The events of the window itself. Returns whether the event was one.
+  bool handle_window_event(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+      closed_ = true;
+      return true;
+    }
+    if (event.type != SDL_WINDOWEVENT) return false;
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        fit();
+        redraw_all_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESTORED:
+        redraw_all_ = true;
+        break;
+      case SDL_WINDOWEVENT_LEAVE:
+        SDL_ShowCursor(SDL_ENABLE);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // Window points to output pixels: a high-density display has more pixels than points.
+  int out_x(int x) const { return static_cast<int>(std::lround(x * pixels_per_point_)); }
+  int out_y(int y) const { return static_cast<int>(std::lround(y * pixels_per_point_)); }
+
+  void move(pc::MouseDriver& mouse, int x, int y) {
+    mouse.move_to(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y)));
+  }
+
+  // The desktop's pointer is hidden over the picture, where the driver's cursor stands for it.
+  void show_desktop_pointer(int x, int y) {
+    const Box& p = layout_.picture();
+    const int ox = out_x(x);
+    const int oy = out_y(y);
+    const bool over = ox >= p.x && ox < p.x + p.w && oy >= p.y && oy < p.y + p.h;
+    SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+  }
+
+  void present(pc::Machine& machine) {
+    fit();
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    // We paint 32-bit pixels; a window of another depth gets them through a canvas.
+    if (surface->format->BytesPerPixel != 4 && canvas_ == nullptr) {
+      canvas_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (canvas_ == nullptr) return;
+      redraw_all_ = true;
+    }
+    SDL_Surface* target = canvas_ != nullptr ? canvas_ : surface;
+
+    const pc::Ega& ega = *machine.ega();
+    if (ega.palette_registers() != palette_ || redraw_all_) {
+      palette_ = ega.palette_registers();
+      for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const pc::Rgb rgb = pc::palette_rgb(palette_[i]);
+        colours_[i] = SDL_MapRGB(target->format, rgb.r, rgb.g, rgb.b);
+      }
+      redraw_all_ = true;
+    }
+    compose(ega, machine.mouse(), frame_.data());
+
+    std::vector<CellRect> cells;
+    if (redraw_all_) {
+      cells.push_back({0, kCellsPerRow - 1, 0, pc::kScreenHeight - 1});
+    } else {
+      cells = changed_cells(shown_.data(), frame_.data());
+    }
+    if (!cells.empty()) {
+      if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+      if (redraw_all_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+      auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+      const int pitch = target->pitch / 4;
+      std::vector<SDL_Rect> rects;
+      for (const CellRect& c : cells) {
+        paint(layout_, frame_.data(), colours_, c, pixels, pitch);
+        const Box b = output_box(layout_, c);
+        if (b.w > 0 && b.h > 0) rects.push_back({b.x, b.y, b.w, b.h});
+      }
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+      if (redraw_all_ || rects.size() > kMostRects) rects = {{0, 0, surface->w, surface->h}};
+      if (canvas_ != nullptr) {
+        for (SDL_Rect r : rects) SDL_BlitSurface(canvas_, &r, surface, &r);
+      }
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+      std::swap(frame_, shown_);
+    }
+    redraw_all_ = false;
+    presented_ = machine.screen_generation();
+    last_frame_ = Clock::now();
+    if (std::string title = box_.title(picture_); title != title_) {
+      title_ = std::move(title);
+      SDL_SetWindowTitle(window_, title_.c_str());
+    }
+  }
+
+  // Beyond this many rectangles one bounding update costs the display less than many.
+  static constexpr std::size_t kMostRects = 48;
+
+  SDL_Window* window_;
+  bool four_by_three_;
+  std::string picture_;
+  std::optional<PacedScript> script_;
+  LiveBox box_;
+  std::string title_;
+
+  bool shown_window_ = false;
+  bool closed_ = false;
+  bool redraw_all_ = true;
+  std::uint64_t presented_ = ~std::uint64_t{0};
+  Clock::time_point last_frame_{};
+
+  int surface_w_ = 0, surface_h_ = 0;
+  double pixels_per_point_ = 1.0;
+  Layout layout_;
+  SDL_Surface* canvas_ = nullptr;
+  std::array<std::uint8_t, 16> palette_{};
+  std::array<std::uint32_t, 16> colours_{};
+  std::vector<std::uint8_t> frame_;  // being composed
+  std::vector<std::uint8_t> shown_;  // on the window
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
+    const host::Options& options, std::vector<host::ScriptEvent> events) {
+  // Our own handlers turn Ctrl+C and SIGTERM into a clean end of the run.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that brings the window forward is also the press that starts a box.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A drag that leaves the window goes on to the screen's edge instead of being lost.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  // A tool's window does not switch off the desktop's compositor.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    return std::string("cannot open a window: ") + SDL_GetError();
+  }
+  SDL_Rect room{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
+  const Size size =
+      window_size(options.scale, options.keep_aspect, {room.w, room.h - kDecorationRoom});
+  SDL_Window* window = SDL_CreateWindow(
+      picture_name(options).empty() ? "GLYPHCUT" : ("GLYPHCUT - " + picture_name(options)).c_str(),
+      SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) {
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return why;
+  }
+  return std::make_unique<Window>(window, options, std::move(events));
+}
+
+}  // namespace window

@@ -1,0 +1,22 @@
+// The window front end: the machine's screen in an SDL2 window on the desktop, its mouse
+// driver fed by the desktop's pointer and its keyboard by the window's keys.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/options.h"
+#include "host/script.h"
+#include "pc/front_end.h"
+
+namespace window {
+
+// Connects to the display. The window itself opens when the program first waits for input in
+// graphics mode, and closes when it goes back to text mode. With `events`, they are played
+// at a pace a person can follow and the desktop's pointer is not used.
+std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
+    const host::Options& options, std::vector<host::ScriptEvent> events);
+
+}  // namespace window

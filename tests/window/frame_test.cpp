@@ -1,0 +1,275 @@
+// What the window shows and how the pointer maps onto it, without a display.
+#include "window/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "gfx/graphics.h"
+#include "pc/machine.h"
+#include "window/live_box.h"
+#include "window/paced_script.h"
+
+namespace window {
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+
+TEST(WindowSize, WholeScalesThatFitTheRoomInEitherShape) {
+  struct Case {
+    int scale;
+    bool four_by_three;
+    Size room, expected;
+  };
+  const Case cases[] = {
+      {0, true, {1280, 960}, {1280, 960}},   // 4:3, twice
+      {0, true, {1280, 959}, {640, 480}},    // a row short of twice
+      {0, false, {1280, 960}, {1280, 700}},  // square pixels, twice
+      {0, false, {1920, 1080}, {1920, 1050}}, {0, true, {300, 200}, {640, 480}},  // never below one
+      {3, true, {300, 200}, {1920, 1440}},    {1, false, {4000, 4000}, {640, 350}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(window_size(c.scale, c.four_by_three, c.room), c.expected)
+        << c.scale << " " << c.room.w << "x" << c.room.h;
+  }
+}
+
+TEST(Layout, OneToOneAtScaleOneWithSquarePixels) {
+  const Layout layout(640, 350, false);
+  EXPECT_EQ(layout.picture(), (Box{0, 0, 640, 350}));
+  for (int x = 0; x <= 640; ++x) ASSERT_EQ(layout.column_start(x), x);
+  for (int y = 0; y <= 350; ++y) ASSERT_EQ(layout.row_start(y), y);
+  EXPECT_EQ(layout.screen_x(-40), 0) << "a drag held outside the window stays on the edge";
+  EXPECT_EQ(layout.screen_x(900), 639);
+  EXPECT_EQ(layout.screen_y(-1), 0);
+  EXPECT_EQ(layout.screen_y(350), 349);
+}
+
+TEST(Layout, FitsTheShapeLetterboxedAndEveryPointerLandsOnThePixelShownUnderIt) {
+  struct Case {
+    int w, h;
+    bool four_by_three;
+    Box picture;
+  };
+  const Case cases[] = {
+      {640, 480, true, {0, 0, 640, 480}},     {1280, 960, true, {0, 0, 1280, 960}},
+      {1000, 400, false, {134, 0, 731, 400}},  // wider than the shape: bars left and right
+      {800, 900, true, {0, 150, 800, 600}},    // taller: bars above and below
+      {333, 187, true, {42, 0, 249, 187}},     // smaller than the screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const Layout layout(c.w, c.h, c.four_by_three);
+    ASSERT_EQ(layout.picture(), c.picture);
+    const Box& p = layout.picture();
+    EXPECT_EQ(layout.column_start(0), 0);
+    EXPECT_EQ(layout.column_start(640), p.w);
+    EXPECT_EQ(layout.row_start(350), p.h);
+    // Each output column shows the screen column whose span holds it, and the pointer over it
+    // names that same column.
+    for (int X = 0; X < p.w; ++X) {
+      const int x = layout.screen_x(p.x + X);
+      ASSERT_LE(layout.column_start(x), X);
+      ASSERT_LT(X, layout.column_start(x + 1));
+    }
+    for (int Y = 0; Y < p.h; ++Y) {
+      const int y = layout.screen_y(p.y + Y);
+      ASSERT_LE(layout.row_start(y), Y);
+      ASSERT_LT(Y, layout.row_start(y + 1));
+    }
+    // Scaled up, no screen pixel is lost, and none is more than one output pixel wider than
+    // another: nearest neighbour, no blur.
+    if (p.w >= 640) {
+      int narrowest = p.w, widest = 0;
+      for (int x = 0; x < 640; ++x) {
+        const int span = layout.column_start(x + 1) - layout.column_start(x);
+        narrowest = std::min(narrowest, span);
+        widest = std::max(widest, span);
+      }
+      EXPECT_GE(narrowest, 1);
+      EXPECT_LE(widest - narrowest, 1);
+    }
+  }
+}
+
+// A machine in mode 10h with a random picture and the driver reset, its cursor hidden.
+struct Screen {
+  pc::Machine machine;
+  Screen() {
+    machine.video_bios().set_mode(0x10);
+    std::mt19937 random(3);
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) machine.ega()->set_pixel(x, y, static_cast<int>(random() % 16));
+    }
+    call(0x00);
+  }
+  void call(std::uint16_t function, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    pc::CpuRegs r;
+    r.ax = function;
+    r.cx = cx;
+    r.dx = dx;
+    machine.interrupt(0x33, r);
+  }
+  Frame frame() const {
+    Frame f(kFrameBytes);
+    compose(*machine.ega(), machine.mouse(), f.data());
+    return f;
+  }
+};
+
+TEST(Compose, ThePlanesAsColourIndicesWithTheDriversCursorOverThemWhileItIsShown) {
+  Screen s;
+  const Frame hidden = s.frame();
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(hidden[static_cast<std::size_t>(y * 640 + x)], s.machine.ega()->pixel(x, y));
+    }
+  }
+  // The arrow, at the bottom right so that the screen's edge cuts it: its outline is black
+  // (0), its inside white (15), and the picture shows around it.
+  s.call(0x04, 635, 340);
+  s.call(0x01);
+  const Frame shown = s.frame();
+  const auto at = [](const Frame& f, int x, int y) {
+    return f[static_cast<std::size_t>(y * 640 + x)];
+  };
+  EXPECT_EQ(at(shown, 635, 340), 0) << "the tip";
+  EXPECT_EQ(at(shown, 636, 342), 15) << "inside";
+  EXPECT_EQ(at(shown, 639, 340), at(hidden, 639, 340)) << "beside the tip";
+  int differ = 0;
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (at(shown, x, y) == at(hidden, x, y)) continue;
+      ++differ;
+      ASSERT_TRUE(x >= 635 && y >= 340) << x << "," << y << ": only under the cursor";
+    }
+  }
+  EXPECT_GT(differ, 0);
+  EXPECT_EQ(s.machine.ega()->pixel(636, 342), hidden[342 * 640 + 636]) << "video memory untouched";
+}
+
+TEST(ChangedCells, RowsWithTheSameChangedSpanMergeIntoOneRectangle) {
+  Frame before(kFrameBytes, 1);
+  Frame after = before;
+  EXPECT_TRUE(changed_cells(before.data(), after.data()).empty());
+  for (int y = 10; y <= 20; ++y) after[static_cast<std::size_t>(y * 640 + 100)] = 9;  // cell 12
+  for (int x = 16; x < 48; ++x) after[static_cast<std::size_t>(5 * 640 + x)] = 9;     // cells 2-5
+  after[349 * 640 + 639] = 0;
+  const std::vector<CellRect> expected = {{2, 5, 5, 5}, {12, 12, 10, 20}, {79, 79, 349, 349}};
+  EXPECT_EQ(changed_cells(before.data(), after.data()), expected);
+}
+
+TEST(Paint, EveryOutputPixelShowsTheScreenPixelThatThePointerThereWouldName) {
+  Screen s;
+  const Frame frame = s.frame();
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | i * 0x010101u;
+  for (const auto& [w, h, four_by_three] :
+       {std::tuple{640, 350, false}, {1280, 960, true}, {1001, 700, true}}) {
+    const Layout layout(w, h, four_by_three);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), 0x12345678u);
+    paint(layout, frame.data(), colours, {0, 79, 0, 349}, pixels.data(), w);
+    const Box& p = layout.picture();
+    for (int Y = 0; Y < h; ++Y) {
+      for (int X = 0; X < w; ++X) {
+        const std::uint32_t got = pixels[static_cast<std::size_t>(Y * w + X)];
+        const bool inside = X >= p.x && X < p.x + p.w && Y >= p.y && Y < p.y + p.h;
+        const std::uint32_t want = inside ? colours[frame[static_cast<std::size_t>(
+                                                layout.screen_y(Y) * 640 + layout.screen_x(X))]]
+                                          : 0x12345678u;
+        ASSERT_EQ(got, want) << w << "x" << h << " at " << X << "," << Y;
+      }
+    }
+    EXPECT_EQ(output_box(layout, {0, 79, 0, 349}), p);
+  }
+}
+
+TEST(LiveBox, TheTitleFollowsTheDragWithItsSizeAndWhetherOneBlockHoldsIt) {
+  pc::Machine m;
+  m.video_bios().set_mode(0x10);
+  pc::MouseDriver& mouse = m.mouse();
+  LiveBox box;
+  mouse.move_to(5, 7);
+  box.follow(mouse);
+  EXPECT_EQ(box.title("ROSE.PCX"), "GLYPHCUT - ROSE.PCX") << "no cursor: no selection yet";
+  pc::CpuRegs show;
+  show.ax = 1;
+  m.interrupt(0x33, show);
+  box.follow(mouse);
+  EXPECT_EQ(box.title("ROSE.PCX"), "GLYPHCUT - ROSE.PCX - 5,7");
+  mouse.set_buttons(1);
+  box.follow(mouse);
+  mouse.move_to(14, 9);
+  box.follow(mouse);
+  EXPECT_EQ(box.title("ROSE.PCX"),
+            "GLYPHCUT - ROSE.PCX - 5,7 to 14,9 - 10 x 3 pixels - 30 bytes, fits one image block");
+  mouse.move_to(0, 0);  // dragged up and to the left
+  box.follow(mouse);
+  EXPECT_EQ(box.title("ROSE.PCX"),
+            "GLYPHCUT - ROSE.PCX - 5,7 to 0,0 - 6 x 8 pixels - 38 bytes, fits one image block");
+  mouse.set_buttons(0);
+  mouse.move_to(0, 0);
+  box.follow(mouse);
+  mouse.set_buttons(1);
+  box.follow(mouse);
+  mouse.move_to(639, 204);
+  box.follow(mouse);
+  EXPECT_EQ(box.title("A.PCX"),
+            "GLYPHCUT - A.PCX - 0,0 to 639,204 - 640 x 205 pixels - 65606 bytes, too large for "
+            "one image block");
+}
+
+TEST(LiveBox, TheBytesAgreeWithTheGraphicsLibrary) {
+  for (const auto& [w, h] : {std::pair{1, 1},
+                             {10, 3},
+                             {8, 350},
+                             {9, 1},
+                             {368, 350},
+                             {640, 204},
+                             {640, 205},
+                             {640, 350}}) {
+    const std::uint16_t library = glyphcut::imagesize(0, 0, static_cast<std::int16_t>(w - 1),
+                                                      static_cast<std::int16_t>(h - 1));
+    const std::uint32_t ours = icon_bytes(w, h);
+    if (ours <= kLargestIcon) {
+      EXPECT_EQ(ours, library) << w << "x" << h;
+    } else {
+      EXPECT_EQ(library, 0xFFFF) << w << "x" << h;
+    }
+  }
+}
+
+TEST(PacedScript, PausesGlidesAndEndsOnTheScriptsOwnPoints) {
+  using Kind = host::ScriptEvent::Kind;
+  using std::chrono::milliseconds;
+  pc::Machine m;
+  m.video_bios().set_mode(0x10);
+  m.mouse().move_to(0, 0);
+  PacedScript script({{Kind::move, 100, 50}, {Kind::down}, {Kind::up}});
+  const auto t0 = PacedScript::Clock::time_point{} + std::chrono::hours(1);
+  script.play(m, t0);
+  EXPECT_EQ(m.mouse().x(), 0) << "a look at the picture first";
+  EXPECT_EQ(script.next_due(), t0 + PacedScript::kFirstPause);
+
+  const auto glide_start = t0 + PacedScript::kFirstPause;
+  script.play(m, glide_start + milliseconds(1));
+  const auto glide_end = glide_start + milliseconds(223);  // 2 ms a pixel of its way
+  script.play(m, glide_start + (glide_end - glide_start) / 2);
+  EXPECT_NEAR(m.mouse().x(), 50, 1) << "half way at half time";
+  EXPECT_NEAR(m.mouse().y(), 25, 1);
+  EXPECT_LE(script.next_due(), glide_start + (glide_end - glide_start) / 2 + PacedScript::kStep);
+
+  script.play(m, glide_end);
+  EXPECT_EQ(m.mouse().x(), 100);
+  EXPECT_EQ(m.mouse().y(), 50);
+  EXPECT_EQ(m.mouse().buttons(), 0) << "a pause before the press";
+  script.play(m, glide_end + PacedScript::kPause);
+  EXPECT_EQ(m.mouse().buttons(), 1);
+  EXPECT_FALSE(script.finished());
+  script.play(m, glide_end + 2 * PacedScript::kPause);
+  EXPECT_EQ(m.mouse().buttons(), 0);
+  EXPECT_TRUE(script.finished());
+}
+
+}  // namespace
+}  // namespace window
