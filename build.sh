@@ -16,9 +16,10 @@ top=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The build and its tests. libsdl2-dev brings SDL2 and the X11 libraries for the window
-# program; xvfb and xdotool let the tests drive that window on an X server of their own.
+# program; xvfb and xdotool let the tests drive that window on an X server of their own, and
+# libxtst-dev lets the window benchmark move the pointer itself.
 packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev netpbm
-  clang-format xvfb xdotool)
+  clang-format xvfb xdotool libxtst-dev)
 
 ensure_packages() {
   local missing=()

@@ -1,6 +1,8 @@
 #include "window/window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 #include "main/glyphcut.h"
 #include "pc/font8x14.h"
 #include "pc/machine.h"
+#include "window/desktop_mouse.h"
 #include "window/frame.h"
 #include "window/live_box.h"
 #include "window/paced_script.h"
@@ -26,6 +29,8 @@ using std::chrono::milliseconds;
 constexpr auto kFrameInterval = std::chrono::microseconds(8333);
 // How long a blocked pump waits for an event before the program may poll again.
 constexpr milliseconds kIdleWait{16};
+// How often a busy program's polls look for the desktop's events.
+constexpr milliseconds kBusyLook{2};
 // How long the last picture stays up when the program goes back to text mode, so that what
 // it printed last (the capture line) can be read.
 constexpr milliseconds kLastPictureHold{500};
@@ -33,6 +38,18 @@ constexpr milliseconds kLastPictureHold{500};
 constexpr int kDecorationRoom = 64;
 
 constexpr std::uint16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+
+// SDL wakes its own blocked wait by sending an event to the window over a second connection.
+// When the window has just gone, the X server answers that with BadWindow, which Xlib's
+// default handler would turn into the end of the process, with status 1. The error is read
+// as SDL_Quit closes that connection, after SDL has put back the handler that it found at
+// SDL_Init: so this one is installed first.
+XErrorHandler g_x_errors = nullptr;
+
+int tolerate_late_wakeups(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_x_errors != nullptr ? g_x_errors(display, error) : 0;
+}
 
 // BIOS key words (scan code high, character low) of the keys that type no text.
 std::optional<std::uint16_t> bios_key(SDL_Keycode key) {
@@ -131,9 +148,16 @@ class Window final : public pc::FrontEnd {
       // Nothing to show: text goes to the terminal, and no key comes from it.
       return pc::Pump::no_more_input;
     }
-    if (!shown_window_) show(machine);
-    const bool fed = drain(machine);
+    if (!shown_window_) show();
+    // Asking the desktop for events costs more than a poll of the program: ask when the
+    // program has caught up with what it was fed, and now and then while it is busy.
+    const Clock::time_point now = Clock::now();
+    if (idle || why == pc::Wait::key || now >= next_look_) {
+      drain(machine);
+      next_look_ = now + kBusyLook;
+    }
     if (closed_) return pc::Pump::switched_off;
+    const bool fed = why == pc::Wait::mouse && desktop_.feed(machine.mouse());
     if (script_) script_->play(machine, Clock::now());
     box_.follow(machine.mouse());
 
@@ -143,7 +167,9 @@ class Window final : public pc::FrontEnd {
     const bool changed = redraw_all_ || machine.screen_generation() != presented_;
     if (whole && changed && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
 
-    if (idle && !fed) wait_for_event(machine, whole && machine.screen_generation() != presented_);
+    if (idle && !fed && !desktop_.pending()) {
+      wait_for_event(machine, whole && machine.screen_generation() != presented_);
+    }
     if (closed_) return pc::Pump::switched_off;
     if (script_ && (script_->finished() || (why == pc::Wait::key && !script_->key_left()))) {
       return pc::Pump::no_more_input;
@@ -171,7 +197,7 @@ class Window final : public pc::FrontEnd {
   }
 
  private:
-  void show(pc::Machine& machine) {
+  void show() {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     shown_window_ = true;
@@ -186,7 +212,7 @@ class Window final : public pc::FrontEnd {
     y -= top;
     if (x >= 0 && y >= 0 && x < w && y < h) {
       show_desktop_pointer(x, y);
-      if (!script_) move(machine.mouse(), x, y);
+      if (!script_) move(x, y);
     }
   }
 
@@ -207,12 +233,10 @@ class Window final : public pc::FrontEnd {
     return true;
   }
 
-  // Handles every event that is waiting. Returns whether any fed the machine.
-  bool drain(pc::Machine& machine) {
-    bool fed = false;
+  // Handles every event that is waiting.
+  void drain(pc::Machine& machine) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) fed = handle(machine, event) || fed;
-    return fed;
+    while (SDL_PollEvent(&event)) handle(machine, event);
   }
 
   // Blocks for the next event, a frame at most, and handles what comes.
@@ -230,55 +254,45 @@ class Window final : public pc::FrontEnd {
     box_.follow(machine.mouse());
   }
 
-  // Returns whether the event fed the machine.
-  bool handle(pc::Machine& machine, const SDL_Event& event) {
-    if (handle_window_event(event)) return false;
-    pc::MouseDriver& mouse = machine.mouse();
+  // Keys go to the keyboard at once; the mouse's motion and buttons join the queue of the
+  // desktop's mouse, which feeds them as the program polls.
+  void handle(pc::Machine& machine, const SDL_Event& event) {
+    if (handle_window_event(event)) return;
     switch (event.type) {
       case SDL_MOUSEMOTION:
         show_desktop_pointer(event.motion.x, event.motion.y);
-        if (script_) return false;
-        move(mouse, event.motion.x, event.motion.y);
-        return true;
+        if (!script_) move(event.motion.x, event.motion.y);
+        return;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        if (script_) return false;
+        if (script_) return;
         const std::uint16_t bit = event.button.button == SDL_BUTTON_LEFT     ? kLeftButton
                                   : event.button.button == SDL_BUTTON_RIGHT  ? kRightButton
                                   : event.button.button == SDL_BUTTON_MIDDLE ? kMiddleButton
                                                                              : 0;
-        move(mouse, event.button.x, event.button.y);
-        const std::uint16_t buttons =
-            event.type == SDL_MOUSEBUTTONDOWN ? mouse.buttons() | bit : mouse.buttons() & ~bit;
-        mouse.set_buttons(buttons);
-        return true;
+        move(event.button.x, event.button.y);
+        buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
+        desktop_.set_buttons(buttons_);
+        return;
       }
       case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         if (key.sym == SDLK_c && (key.mod & KMOD_CTRL) != 0) {
           machine.request_break();  // as Ctrl+C in the terminal
-          return true;
+          return;
         }
-        if (script_) return false;
-        if (const auto word = bios_key(key.sym)) {
-          machine.keyboard().press(*word);
-          return true;
-        }
-        return false;
+        if (script_) return;
+        if (const auto word = bios_key(key.sym)) machine.keyboard().press(*word);
+        return;
       }
-      case SDL_TEXTINPUT: {
-        if (script_) return false;
-        bool typed = false;
+      case SDL_TEXTINPUT:
+        if (script_) return;
         for (const char32_t c : decode_utf8(event.text.text)) {
-          if (const std::uint8_t ch = cp437_of(c); ch != 0) {
-            machine.keyboard().press(ch);
-            typed = true;
-          }
+          if (const std::uint8_t ch = cp437_of(c); ch != 0) machine.keyboard().press(ch);
         }
-        return typed;
-      }
+        return;
       default:
-        return false;
+        return;
     }
   }
 
@@ -314,9 +328,7 @@ class Window final : public pc::FrontEnd {
   int out_x(int x) const { return static_cast<int>(std::lround(x * pixels_per_point_)); }
   int out_y(int y) const { return static_cast<int>(std::lround(y * pixels_per_point_)); }
 
-  void move(pc::MouseDriver& mouse, int x, int y) {
-    mouse.move_to(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y)));
-  }
+  void move(int x, int y) { desktop_.move(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y))); }
 
   // The desktop's pointer is hidden over the picture, where the driver's cursor stands for it.
   void show_desktop_pointer(int x, int y) {
@@ -392,6 +404,8 @@ class Window final : public pc::FrontEnd {
   bool four_by_three_;
   std::string picture_;
   std::optional<PacedScript> script_;
+  DesktopMouse desktop_;
+  std::uint16_t buttons_ = 0;  // the desktop's, which the driver follows
   LiveBox box_;
   std::string title_;
 
@@ -400,6 +414,7 @@ class Window final : public pc::FrontEnd {
   bool redraw_all_ = true;
   std::uint64_t presented_ = ~std::uint64_t{0};
   Clock::time_point last_frame_{};
+  Clock::time_point next_look_{};
 
   int surface_w_ = 0, surface_h_ = 0;
   double pixels_per_point_ = 1.0;
@@ -423,8 +438,15 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
   // A tool's window does not switch off the desktop's compositor.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return std::string("cannot open a window: ") + SDL_GetError();
+  }
+  // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a
+  // texture drawn through OpenGL, redraws the whole window for every frame and makes the
+  // window anew for its first one. Other drivers have no surface of their own and keep it.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   SDL_Rect room{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
@@ -434,8 +456,11 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
       picture_name(options).empty() ? "GLYPHCUT" : ("GLYPHCUT - " + picture_name(options)).c_str(),
       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) {
+  // The surface is made while the window is hidden: where SDL has to make the window anew for
+  // it, that does not show.
+  if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
     std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    if (window != nullptr) SDL_DestroyWindow(window);
     SDL_Quit();
     return why;
   }

@@ -32,6 +32,13 @@ TEST(Cli, HeadlessWithoutScriptHasNoMouse) {
   EXPECT_EQ(r.out, "[ NOT MOUSE INSTALLED ] - [ EXITING ]\n");
 }
 
+TEST(Cli, AWindowWithoutADisplayIsRefusedAtOnce) {
+  const auto r = run_glyphcut({"--window", "--select", "0,0,1,1", "ROSE"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no display to open a window on"), std::string::npos) << r.err;
+}
+
 TEST(Cli, HostOptionsAnswerThemselves) {
   const auto help = run_glyphcut({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -1,0 +1,316 @@
+// The real window on an X server of the test's own: a drag with the X server's pointer cuts
+// the icon that the headless run cuts for the same corners, the window shows the screen's
+// own colours, and closing it or a signal saves nothing.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/process.h"
+#include "tool/pcx_fixture.h"
+#include "window/x_session.h"
+
+namespace window {
+namespace {
+
+using namespace std::chrono_literals;
+using fixture::Bytes;
+using testing::Glyphcut;
+using testing::Image;
+using testing::Milliseconds;
+using testing::Rect;
+using testing::XServer;
+
+// Where the pointer rests when a test looks at the whole window: over a block of one colour
+// that is neither black nor white, so the arrow shows there.
+constexpr int kParkX = 400, kParkY = 120;
+
+// Colour (x / 3 + y) % 16 at (x, y), so that every box has a block of its own, with a red
+// block under the parked pointer.
+std::vector<std::vector<int>> picture() {
+  std::vector<std::vector<int>> pixels(350, std::vector<int>(640));
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool under_pointer =
+          x >= kParkX - 8 && x < kParkX + 24 && y >= kParkY - 8 && y < kParkY + 24;
+      pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          under_pointer ? 4 : (x / 3 + y) % 16;
+    }
+  }
+  return pixels;
+}
+
+// The picture as the EGA shows it: the fixture's colour map is the standard one.
+Image shown(const std::vector<std::vector<int>>& pixels) {
+  const auto& map = fixture::Header{}.colormap;
+  Image image{640, 350, {}};
+  for (const auto& row : pixels) {
+    for (const int c : row) {
+      const auto at = static_cast<std::size_t>(3 * c);
+      image.rgb.push_back(
+          static_cast<std::uint32_t>(map[at] << 16 | map[at + 1] << 8 | map[at + 2]));
+    }
+  }
+  return image;
+}
+
+Image read_png(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
+  png.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return {};
+  Image image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    image.rgb.push_back(
+        static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
+  }
+  return image;
+}
+
+std::string corners(int x1, int y1, int x2, int y2) {
+  return std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+         std::to_string(y2);
+}
+
+std::set<std::string> listing(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// At scale 1 the window's inside is the screen, pixel for pixel.
+::testing::AssertionResult one_to_one(const Rect& area) {
+  if (area.width == 640 && area.height == 350) return ::testing::AssertionSuccess();
+  if (area.width == 0) return ::testing::AssertionFailure() << "the window went away";
+  return ::testing::AssertionFailure()
+         << "the window's inside is " << area.width << "x" << area.height << ", not 640x350";
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.running()) << desktop.problem();
+    dir.write("ROSE.PCX", fixture::planar_picture(pixels));
+  }
+
+  // What the headless run prints and saves for the same corners, in a folder of its own.
+  struct Headless {
+    host::testing::Outcome outcome;
+    Bytes icon;
+  };
+  Headless headless(int x1, int y1, int x2, int y2) const {
+    fixture::TempDir other;
+    other.write("ROSE.PCX", fixture::planar_picture(pixels));
+    auto outcome = host::testing::run_glyphcut(
+        {"--headless", "--select", corners(x1, y1, x2, y2), "ROSE"}, other.path());
+    return {outcome, other.read("ROSE.ICN")};
+  }
+
+  // Points the X server's pointer at a pixel of the window's inside.
+  bool point_at(const Rect& area, int px, int py) const {
+    return desktop.move_pointer(area.x + px, area.y + py);
+  }
+
+  const std::vector<std::vector<int>> pixels = picture();
+  XServer desktop;
+  fixture::TempDir dir;
+};
+
+TEST_F(RealWindow, ADragWithTheDesktopPointerCutsTheHeadlessIcon) {
+  struct Case {
+    const char* what;
+    int x1, y1;  // where the button goes down, in window pixels
+    int x2, y2;  // where it comes up
+    int cut_x2, cut_y2;
+    Milliseconds step;  // between the pointer's actions
+  };
+  const Case cases[] = {
+      {"down and right", 100, 50, 140, 90, 140, 90, 30ms},
+      {"up and left", 300, 200, 201, 131, 201, 131, 30ms},
+      {"released beyond the window's corner", 500, 250, 700, 420, 639, 349, 30ms},
+      {"a flick: the pointer moves on as the button goes down", 100, 50, 120, 80, 120, 80, 0ms},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("ROSE.ICN"));
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(area)) << c.what;
+    ASSERT_LT(area.x + c.x2, 1280) << c.what << ": the window leaves no room beyond it";
+    ASSERT_LT(area.y + c.y2, 1024) << c.what << ": the window leaves no room beyond it";
+    ASSERT_TRUE(point_at(area, c.x1, c.y1));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(desktop.press());
+    for (int i = 1; i <= 4; ++i) {
+      std::this_thread::sleep_for(c.step);
+      ASSERT_TRUE(point_at(area, c.x1 + (c.x2 - c.x1) * i / 4, c.y1 + (c.y2 - c.y1) * i / 4));
+    }
+    std::this_thread::sleep_for(c.step);
+    ASSERT_TRUE(desktop.release());
+    const bool dragged_in_the_window = !desktop.title(w).empty();
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err()
+                                << (dragged_in_the_window ? "" : "the window went away");
+
+    const Headless expected = headless(c.x1, c.y1, c.cut_x2, c.cut_y2);
+    ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+    EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon) << c.what;
+    EXPECT_EQ(run.out(), expected.outcome.out) << c.what;
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"})) << c.what;
+  }
+}
+
+TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtThePointer) {
+  fixture::TempDir other;
+  other.write("ROSE.PCX", fixture::planar_picture(pixels));
+  const auto shot = host::testing::run_glyphcut(
+      {"--headless", "--select", "0,0,1,1", "--screenshot", "shot.png", "ROSE"}, other.path());
+  ASSERT_EQ(shot.status, 0) << shot.err;
+  const Image screenshot = read_png(other.file("shot.png"));
+  ASSERT_EQ(screenshot.width, 640);
+  ASSERT_EQ(screenshot.height, 350);
+
+  Glyphcut run(desktop, {"--window", "--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  EXPECT_EQ(desktop.title(w).rfind("GLYPHCUT - ROSE.PCX", 0), 0u) << desktop.title(w);
+  const Rect area = desktop.client_area(w);
+  ASSERT_TRUE(one_to_one(area));
+  ASSERT_TRUE(point_at(area, kParkX, kParkY));
+
+  const Rect arrow{kParkX, kParkY, 16, 16};
+  Image seen;
+  testing::wait_until(
+      [&] {
+        seen = desktop.grab(area);
+        return compare(seen, screenshot, arrow).count == 0 && compare(seen, screenshot).count > 0;
+      },
+      10s, 20ms);
+  EXPECT_EQ(compare(seen, screenshot, arrow).count, 0)
+      << describe(compare(seen, screenshot, arrow));
+  // Over the red block the arrow's black outline and white inside are the only black and white.
+  int black = 0, white = 0;
+  for (int y = arrow.y; y < arrow.y + arrow.height; ++y) {
+    for (int i = arrow.x; i < arrow.x + arrow.width; ++i) {
+      black += seen.rgb.empty() ? 0 : seen.at(i, y) == 0x000000;
+      white += seen.rgb.empty() ? 0 : seen.at(i, y) == 0xFFFFFF;
+    }
+  }
+  EXPECT_GT(black, 0) << "no arrow at the pointer";
+  EXPECT_GT(white, 0) << "no arrow at the pointer";
+  if (!seen.rgb.empty()) {
+    EXPECT_EQ(seen.at(kParkX, kParkY), 0x000000u) << "the tip is the hot spot";
+  }
+
+  ASSERT_TRUE(desktop.close(w)) << "the window went away";
+  EXPECT_EQ(run.wait(10s), 2) << run.err();
+}
+
+TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: the window is closed
+    const char* message;
+  };
+  const Case cases[] = {
+      {"closed", 0, "the window was closed; nothing was saved"},
+      {"Ctrl+C", SIGINT, "interrupted; nothing was saved"},
+      {"SIGTERM", SIGTERM, "interrupted; nothing was saved"},
+  };
+  const Image on_screen = shown(pixels);
+  for (const Case& c : cases) {
+    dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(area)) << c.what;
+    ASSERT_TRUE(point_at(area, 100, 100));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(desktop.press());
+    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(point_at(area, 300, 200));
+    // The drag is under way once the box's top edge shows, away from both its ends.
+    const Rect edge{area.x + 120, area.y + 100, 160, 1};
+    const bool boxed = testing::wait_until(
+        [&] {
+          const Image row = desktop.grab(edge);
+          for (int i = 0; i < edge.width && !row.rgb.empty(); ++i) {
+            if (row.at(i, 0) != on_screen.at(edge.x - area.x + i, 100)) return true;
+          }
+          return false;
+        },
+        10s, 10ms);
+    EXPECT_TRUE(boxed) << c.what << ": no box on the screen";
+
+    if (c.signal == 0) {
+      ASSERT_TRUE(desktop.close(w)) << c.what << ": the window went away";
+    } else {
+      ::kill(run.pid(), c.signal);
+    }
+    EXPECT_EQ(run.wait(10s), 2) << c.what;
+    EXPECT_NE(run.err().find(c.message), std::string::npos) << c.what << ": " << run.err();
+    EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'})) << c.what;
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"})) << c.what;
+    ASSERT_TRUE(desktop.release());
+  }
+}
+
+TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
+  Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  const Rect area = desktop.client_area(w);
+  ASSERT_TRUE(one_to_one(area));
+  ASSERT_TRUE(point_at(area, kParkX, kParkY));
+  const Image on_screen = shown(pixels);
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        return compare(desktop.grab(area), on_screen, {kParkX, kParkY, 16, 16}).count == 0;
+      },
+      10s, 20ms))
+      << "the picture never showed";
+
+  const double before = run.cpu_seconds();
+  std::this_thread::sleep_for(2s);
+  const double used = run.cpu_seconds() - before;
+  // A busy loop would use a whole core; a blocked one, next to nothing.
+  EXPECT_LT(used, 0.2) << "of 2 s waiting";
+
+  ASSERT_TRUE(desktop.close(w)) << "the window went away";
+  EXPECT_EQ(run.wait(10s), 2) << run.err();
+}
+
+TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
+  desktop.watch_maps();
+  Glyphcut run(desktop, {"--window", "--select", "30,20,90,70", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  const Rect area = desktop.client_area(w);
+  EXPECT_GT(area.width, 640) << "by default the window is as large as fits";
+  EXPECT_GT(area.height, 350) << "by default the window is as large as fits";
+  // A drag of the desktop's own, elsewhere, while the script plays.
+  ASSERT_TRUE(desktop.move_pointer(area.x + area.width / 2, area.y + area.height / 2));
+  ASSERT_TRUE(desktop.press());
+  ASSERT_TRUE(desktop.move_pointer(area.x + area.width - 5, area.y + area.height - 5));
+  ASSERT_TRUE(desktop.release());
+  EXPECT_EQ(run.wait(20s), 0) << run.err();
+  EXPECT_EQ(desktop.maps_seen(), 1) << "the window opens once, and is never replaced";
+
+  const Headless expected = headless(30, 20, 90, 70);
+  ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+  EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon);
+  EXPECT_EQ(run.out(), expected.outcome.out);
+}
+
+}  // namespace
+}  // namespace window
