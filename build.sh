@@ -74,7 +74,9 @@ case "$cmd" in
     echo "build.sh: all tests passed" >&2
     ;;
   *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+    [ -n "$cmd" ] && echo "build.sh: unknown command '$cmd'" >&2
+    # The usage is the comment at the top of this file.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include <signal.h>
+#include <strings.h>
 
 #include <array>
 #include <atomic>
@@ -8,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "host/names.h"
+#include "host/reasons.h"
 #include "host/screenshot.h"
 #include "main/glyphcut.h"
 
@@ -25,14 +28,35 @@ int fail(const std::string& message) {
   return kUsageError;
 }
 
+// A script of a person's actions is short; anything larger is not one (a device, a wrong file).
+constexpr std::size_t kLargestScript = 1 << 20;
+
 std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the events file '" + path + "'";
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto parsed = parse_script(text.str());
+  if (!in) return "cannot read the events file '" + path + "': " + reason(errno);
+  std::string text(kLargestScript + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return "cannot read the events file '" + path + "': " + reason(errno);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kLargestScript) {
+    return "the events file '" + path + "' is larger than 1 MiB: it is not a script of events";
+  }
+  auto parsed = parse_script(text);
   if (auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
   return parsed;
+}
+
+// Whether two host paths name the same file, or would once written: links and ".." count, and
+// so does the case of the file's name, since the program finds its files without regard to it.
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const fs::path x = fs::weakly_canonical(pc::link_target(a), error);
+  if (error) return false;
+  const fs::path y = fs::weakly_canonical(pc::link_target(b), error);
+  return !error && x.parent_path() == y.parent_path() &&
+         ::strcasecmp(x.filename().c_str(), y.filename().c_str()) == 0;
 }
 
 // Ctrl+C, SIGTERM and a closed terminal end the run at its next wait or file change, which
@@ -110,7 +134,7 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return fail(*why + "\nTry 'glyphcut --help'.");
   }
-  const Options& options = std::get<Options>(parsed);
+  Options options = std::move(std::get<Options>(parsed));
   if (options.help) {
     std::fputs(help_text().c_str(), stdout);
     return 0;
@@ -121,6 +145,26 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   }
   if (options.front_end == FrontEndChoice::window && !display_named()) {
     return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+
+  // The names that the program will use, and the files that they stand for.
+  std::vector<std::string> program_args = options.program_args;
+  std::optional<ProgramName> name;
+  pc::DosFiles lookup;
+  if (!program_args.empty()) {
+    name = program_name(program_args.front(), lookup);
+    options.program_args.front() = name->host;
+    program_args.front() = name->bytes;
+  }
+  if (options.screenshot && name) {
+    // No output ever replaces an input, nor the other output.
+    for (const auto& [path, what] :
+         {std::pair{name->picture, "the picture"}, {name->icon, "the icon"}}) {
+      if (same_file(*options.screenshot, path)) {
+        return fail("the screenshot '" + *options.screenshot + "' would replace " + what +
+                    "; choose another name");
+      }
+    }
   }
 
   std::vector<ScriptEvent> events;
@@ -157,25 +201,38 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   if (front_end == nullptr) front_end = std::make_unique<ScriptedInput>(std::move(events));
   pc::Machine machine(config);
   machine.console().set_host_output(stdout, options.console);
+  if (name) machine.files().set_name_bytes(name->spelling);
 
-  std::optional<SelectionScreenshot> screenshot;
-  if (options.screenshot) screenshot.emplace(*front_end, *options.screenshot);
-  machine.attach(screenshot ? &*screenshot : front_end.get());
+  AtSelection selection(*front_end, options.screenshot);
+  machine.attach(&selection);
   pc::RunResult result{};
   {
     const SignalsEndTheRun signals(machine);
-    result = machine.run(kGlyphcut, options.program_args);
+    result = machine.run(kGlyphcut, program_args);
   }
   machine.attach(nullptr);
   front_end.reset();  // closes the window, if there is one
   std::fflush(stdout);
 
   if (const char* reason = stopped_reason(result.ending)) return fail(reason);
-  if (screenshot) {
-    if (const std::string problem = screenshot->problem(); !problem.empty()) {
-      fail(problem);
-      return result.status == 0 ? kUsageError : result.status;
-    }
+  // What the user cannot see from the program's own words.
+  if (result.status != 0) {
+    if (const auto& failure = machine.files().last_failure()) fail(describe(*failure));
+  }
+  if (name && !config.mouse) {
+    fail(options.front_end == FrontEndChoice::automatic && !display_named()
+             ? "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE"
+             : "headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+  }
+  if (selection.nothing_drawn()) {
+    fail("warning: nothing of '" + name->picture +
+         "' was drawn: the program shows pictures of one or four planes whose lines are whole; "
+         "the screen is empty and an icon cut from it is all colour 0");
+  }
+  if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+    fail(problem);
+    return result.status == 0 ? kUsageError : result.status;
   }
   return result.status;
 }

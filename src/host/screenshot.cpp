@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/reasons.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -28,45 +29,61 @@ std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega) {
 
 std::string write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int width,
                       int height) {
-  // Into a new file beside the target, then renamed over it.
-  std::string temp = path + ".XXXXXX";
+  // Into a new file beside the file that the path names, then put in its place by the rules
+  // that the icon follows.
+  std::string temp = pc::link_target(path) + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot create a file beside '" + path + "': " + std::strerror(errno);
+  if (fd < 0) return "cannot create a file beside '" + path + "': " + reason(errno);
   const mode_t mask = ::umask(0);  // the permissions a plain new file would get
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   std::FILE* out = ::fdopen(fd, "wb");
   if (out == nullptr) {
+    const int error = errno;
     ::close(fd);
     ::unlink(temp.c_str());
-    return "cannot write '" + path + "'";
+    return "cannot write '" + path + "': " + reason(error);
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  errno = 0;
   const bool written = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
+  const int write_error = errno;
   const std::string png_error = written ? "" : image.message;
+  errno = 0;
   const bool closed = std::fclose(out) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = !written ? png_error : std::strerror(errno);
+  const int close_error = errno;
+  if (!written || !closed) {
     ::unlink(temp.c_str());
+    const std::string why =
+        !written && write_error == 0 ? png_error : reason(written ? close_error : write_error);
     return "cannot write '" + path + "': " + why;
+  }
+  if (const auto failure = pc::replace_file(temp, path)) {
+    ::unlink(temp.c_str());
+    return describe(*failure);
   }
   return "";
 }
 
-pc::Pump SelectionScreenshot::pump(pc::Machine& machine, pc::Wait why, bool idle) {
-  if (why == pc::Wait::mouse && !taken_ && machine.ega() != nullptr) {
-    taken_ = true;
-    error_ = write_png(path_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
+  if (why == pc::Wait::mouse && !reached_ && machine.ega() != nullptr) {
+    reached_ = true;
+    nothing_drawn_ = !machine.ega()->written_since_clear();
+    if (screenshot_) {
+      error_ =
+          write_png(*screenshot_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+    }
   }
   return inner_.pump(machine, why, idle);
 }
 
-std::string SelectionScreenshot::problem() const {
-  if (!taken_) return "no screenshot: the run ended before the area selection began";
+std::string AtSelection::screenshot_problem() const {
+  if (!screenshot_) return "";
+  if (!reached_) return "no screenshot: the run ended before the area selection began";
   return error_;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,31 @@ std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega);
 std::string write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int width,
                       int height);
 
-// Takes the screenshot when the area selection begins, which is when the program first asks
-// where the mouse is, and passes everything on to the front end that shows and feeds the
+// Watches the moment that the area selection begins, which is when the program first asks
+// where the mouse is: takes the screenshot there, if one is wanted, and sees whether the
+// picture was drawn. Everything is passed on to the front end that shows and feeds the
 // machine.
-class SelectionScreenshot : public pc::FrontEnd {
+class AtSelection : public pc::FrontEnd {
  public:
-  SelectionScreenshot(pc::FrontEnd& inner, std::string path)
-      : inner_(inner), path_(std::move(path)) {}
+  AtSelection(pc::FrontEnd& inner, std::optional<std::string> screenshot)
+      : inner_(inner), screenshot_(std::move(screenshot)) {}
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override;
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
     inner_.before_mode_set(machine, mode);
   }
 
-  // Empty when the screenshot was written, else why it is missing.
-  [[nodiscard]] std::string problem() const;
+  [[nodiscard]] bool reached() const { return reached_; }
+  // Whether the screen showed nothing of the picture when the selection began.
+  [[nodiscard]] bool nothing_drawn() const { return nothing_drawn_; }
+  // Empty when the screenshot was written or none was wanted, else why it is missing.
+  [[nodiscard]] std::string screenshot_problem() const;
 
  private:
   pc::FrontEnd& inner_;
-  std::string path_;
-  bool taken_ = false;
+  std::optional<std::string> screenshot_;
+  bool reached_ = false;
+  bool nothing_drawn_ = false;
   std::string error_;
 };
 

@@ -1,13 +1,18 @@
 #include "pc/dos_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+
+#include "pc/font8x14.h"
 
 namespace pc {
 namespace {
@@ -37,12 +42,106 @@ std::optional<std::string> find_folded(const std::string& dir, const std::string
   return best;
 }
 
+// Code page 437 bytes as UTF-8; ASCII stays as it is.
+std::string cp437_name_to_utf8(const char* name) {
+  std::string out;
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto ch = static_cast<unsigned char>(*p);
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+      continue;
+    }
+    const char32_t c = kCp437ToUnicode[ch];
+    if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Puts the finished file `source` in place of `target` on another file system: the contents go
+// into a new file beside the target, which then replaces it there.
+std::optional<FileFailure> copy_over(const std::string& source, const std::string& target,
+                                     mode_t mode) {
+  std::string temp = target + ".XXXXXX";
+  const int out = ::mkstemp(temp.data());
+  if (out < 0) return FileFailure{FileFailure::Step::create, temp, errno};
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = in >= 0 && ::fchmod(out, mode) == 0;
+  char buffer[1 << 16];
+  for (ssize_t got = 0; ok && (got = ::read(in, buffer, sizeof buffer)) != 0;) {
+    ok = got > 0 && ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+  }
+  const int error = errno;
+  if (in >= 0) ::close(in);
+  ok = ::close(out) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(source.c_str());
+    return std::nullopt;
+  }
+  const FileFailure failure{FileFailure::Step::replace, target, ok ? errno : error};
+  ::unlink(temp.c_str());
+  return failure;
+}
+
 }  // namespace
+
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (length <= 0) return path;
+    const std::string next(text, static_cast<std::size_t>(length));
+    if (next.front() == '/') {
+      path = next;
+    } else {
+      const std::size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + next;
+    }
+  }
+  return path;  // a loop: the rename itself will say so
+}
+
+std::optional<FileFailure> replace_file(const std::string& source, const std::string& path) {
+  const std::string target = link_target(path);
+  const auto failed = [&](int error) {
+    return FileFailure{FileFailure::Step::replace, target, error};
+  };
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return failed(EISDIR);
+    // What the user may not write is not replaced either.
+    if (::access(target.c_str(), W_OK) != 0) return failed(errno);
+    mode = old.st_mode & 07777;
+    if (::chmod(source.c_str(), mode) != 0) return failed(errno);
+  } else {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  }
+  if (std::rename(source.c_str(), target.c_str()) == 0) return std::nullopt;
+  if (errno != EXDEV) return failed(errno);
+  return copy_over(source, target, mode);
+}
 
 DosFiles::~DosFiles() { close_all(); }
 
+void DosFiles::fail(FileFailure::Step step, const std::string& path, int error) {
+  last_failure_ = FileFailure{step, path, error};
+}
+
+std::string DosFiles::host_name(const char* name) const {
+  return name_bytes_ == NameBytes::cp437 ? cp437_name_to_utf8(name) : name;
+}
+
 std::string DosFiles::resolve(const char* name) const {
-  const std::string path(name);
+  const std::string path = host_name(name);
   if (path.empty() || exists(path)) return path;
   std::string resolved;
   std::size_t start = 0;
@@ -72,16 +171,26 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
   if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
   const bool update = std::strchr(mode, '+') != nullptr;
   const bool writable = kind != 'r' || update;
-  if (writable && faults_.fail_open_for_write) return nullptr;
   const std::string path = resolve(name);
-  if (is_directory(path)) return nullptr;
+  const FileFailure::Step step = writable ? FileFailure::Step::create : FileFailure::Step::open;
+  if (writable && faults_.fail_open_for_write) {
+    fail(step, path, EACCES);
+    return nullptr;
+  }
+  if (is_directory(path)) {
+    fail(step, path, EISDIR);
+    return nullptr;
+  }
   std::string host_mode(1, kind);
   if (update) host_mode += '+';
   host_mode += 'b';                                         // the host keeps no text translation
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
   const bool creates = writable && !exists(path);
   std::FILE* host = std::fopen(path.c_str(), host_mode.c_str());
-  if (host == nullptr) return nullptr;
+  if (host == nullptr) {
+    fail(step, path, errno);
+    return nullptr;
+  }
   if (creates) created_.push_back(path);
   auto file = std::make_unique<DosFile>();
   file->host = host;
@@ -97,7 +206,11 @@ int DosFiles::close(DosFile* file) {
       std::find_if(open_.begin(), open_.end(), [file](const auto& f) { return f.get() == file; });
   if (it == open_.end()) throw std::logic_error("fclose of a stream that is not open");
   bool ok = std::fclose(file->host) == 0;
-  if (file->writable && faults_.fail_close) ok = false;
+  if (!ok) fail(FileFailure::Step::close, file->path, errno);
+  if (file->writable && faults_.fail_close) {
+    ok = false;
+    fail(FileFailure::Step::close, file->path, EIO);
+  }
   open_.erase(it);
   ++closed_;
   return ok ? 0 : -1;
@@ -126,26 +239,45 @@ std::size_t DosFiles::write(const void* src, std::size_t size, std::size_t count
     return 0;
   }
   std::size_t bytes = size * count;
+  int full = 0;
   if (faults_.write_budget) {
+    if (bytes > *faults_.write_budget) full = ENOSPC;
     bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, *faults_.write_budget));
     *faults_.write_budget -= bytes;
   }
   const std::size_t written = std::fwrite(src, 1, bytes, file->host);
-  if (written < size * count) file->error = true;
+  if (written < size * count) {
+    file->error = true;
+    fail(FileFailure::Step::write, file->path, full != 0 ? full : errno);
+  }
   return written / size;
 }
 
 int DosFiles::flush(DosFile* file) {
-  if (std::fflush(file->host) != 0) file->error = true;
+  if (std::fflush(file->host) != 0) {
+    file->error = true;
+    fail(FileFailure::Step::write, file->path, errno);
+  }
   return file->error ? -1 : 0;
 }
 
-int DosFiles::remove(const char* name) { return std::remove(resolve(name).c_str()) == 0 ? 0 : -1; }
+int DosFiles::remove(const char* name) {
+  const std::string path = resolve(name);
+  if (std::remove(path.c_str()) == 0) return 0;
+  fail(FileFailure::Step::remove, path, errno);
+  return -1;
+}
 
 int DosFiles::rename(const char* from, const char* to) {
-  if (faults_.fail_rename) return -1;
   const std::string source = resolve(from);
-  if (std::rename(source.c_str(), resolve(to).c_str()) != 0) return -1;
+  if (faults_.fail_rename) {
+    fail(FileFailure::Step::replace, resolve(to), EIO);
+    return -1;
+  }
+  if (auto failure = replace_file(source, resolve(to))) {
+    last_failure_ = std::move(failure);
+    return -1;
+  }
   std::erase(created_, source);  // finished: it has its final name
   return 0;
 }

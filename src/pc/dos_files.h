@@ -2,7 +2,16 @@
 // without regard to case, one path component at a time, since a DOS user who types ROSE
 // means the rose.pcx in front of them. Faults can be switched on to test what a program
 // does when a disk fills up or a close fails.
+//
+// Renaming a file over another replaces it the way a careful host program does: the new file
+// takes the old one's permission bits, a symbolic link stays a link and the file that it
+// names is replaced, and a file that the user may not write is refused as writing it in place
+// would be. Other hard links of the old file keep the old contents.
+//
+// Why the last operation failed is kept, in the host's terms, for the host to tell the user.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +30,31 @@ struct DosFile {
   bool eof = false;
 };
 
+// Names as the program holds them: code page 437 bytes, which become UTF-8 on the host, or the
+// host's own bytes for names that code page 437 cannot spell.
+enum class NameBytes { cp437, host };
+
+struct FileFailure {
+  enum class Step { open, create, write, close, replace, remove } step;
+  std::string path;  // on the host
+  int error;         // errno
+  friend bool operator==(const FileFailure&, const FileFailure&) = default;
+};
+
 struct FileFaults {
   std::optional<std::uint64_t> write_budget;  // bytes that may still be written, then "disk full"
   bool fail_close = false;
   bool fail_rename = false;
   bool fail_open_for_write = false;
 };
+
+// Puts the finished host file `source` in place of `target` by the rules above. Returns why
+// it could not, leaving `target` as it was.
+std::optional<FileFailure> replace_file(const std::string& source, const std::string& target);
+
+// What a symbolic link finally names, followed link by link; a dangling link names the file
+// that it would point to. Anything else names itself.
+std::string link_target(std::string path);
 
 class DosFiles {
  public:
@@ -59,6 +87,12 @@ class DosFiles {
 
   // The host path that a DOS name stands for.
   [[nodiscard]] std::string resolve(const char* name) const;
+  // The host path of a DOS name as it is written, before any lookup.
+  [[nodiscard]] std::string host_name(const char* name) const;
+  void set_name_bytes(NameBytes bytes) { name_bytes_ = bytes; }
+
+  // Why the last operation that failed did, if one did.
+  [[nodiscard]] const std::optional<FileFailure>& last_failure() const { return last_failure_; }
 
   FileFaults& faults() { return faults_; }
   [[nodiscard]] std::size_t open_count() const { return open_.size(); }
@@ -67,10 +101,13 @@ class DosFiles {
 
  private:
   static int end_of_stream(DosFile* file);
+  void fail(FileFailure::Step step, const std::string& path, int error);
 
   std::vector<std::unique_ptr<DosFile>> open_;
   std::vector<std::string> created_;  // host paths
   FileFaults faults_;
+  NameBytes name_bytes_ = NameBytes::host;
+  std::optional<FileFailure> last_failure_;
   std::uint32_t opened_ = 0;
   std::uint32_t closed_ = 0;
 };

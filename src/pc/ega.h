@@ -91,6 +91,8 @@ class Ega {
   // all planes enabled for writing.
   void reset_for_mode(std::uint8_t mode, bool clear);
   [[nodiscard]] std::uint8_t mode() const { return mode_; }
+  // Whether anything was written to the planes since a mode set last cleared them.
+  [[nodiscard]] bool written_since_clear() const { return touched_end_ > 0; }
 
   // Increases on every change that a front end would show.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
