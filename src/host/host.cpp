@@ -50,12 +50,13 @@ std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::strin
 // so does the case of the file's name, since the program finds its files without regard to it.
 bool same_file(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  const fs::path x = fs::weakly_canonical(pc::link_target(a), error);
-  if (error) return false;
-  const fs::path y = fs::weakly_canonical(pc::link_target(b), error);
-  return !error && x.parent_path() == y.parent_path() &&
+  std::error_code missing;  // either may not exist yet
+  if (fs::equivalent(a, b, missing)) return true;
+  std::error_code error_a;
+  std::error_code error_b;
+  const fs::path x = fs::weakly_canonical(fs::absolute(pc::link_target(a), error_a), error_a);
+  const fs::path y = fs::weakly_canonical(fs::absolute(pc::link_target(b), error_b), error_b);
+  return !error_a && !error_b && x.parent_path() == y.parent_path() &&
          ::strcasecmp(x.filename().c_str(), y.filename().c_str()) == 0;
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "pc/machine.h"
@@ -22,7 +27,7 @@ class DosFilesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  [[nodiscard]] std::string path(const std::string& name) const { return (dir_ / name).string(); }
   static void write_file(const std::string& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
@@ -104,6 +109,100 @@ TEST_F(DosFilesTest, RenameReplacesAnExistingFile) {
   EXPECT_FALSE(fs::exists(path("new.tmp")));
   EXPECT_EQ(files_.remove(path("rose.ICN").c_str()), 0);
   EXPECT_FALSE(fs::exists(path("ROSE.ICN")));
+}
+
+TEST_F(DosFilesTest, ReplacingKeepsWhatTheOldFileWas) {
+  // A private icon stays private.
+  write_file(path("new.tmp"), "fresh");
+  write_file(path("ROSE.ICN"), "stale");
+  fs::permissions(path("ROSE.ICN"), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(files_.rename(path("new.tmp").c_str(), path("ROSE.ICN").c_str()), 0);
+  EXPECT_EQ(fs::status(path("ROSE.ICN")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link stays a link, and what it names gets the new contents; so does a dangling one.
+  for (const char* target : {"Art/real.icn", "Art/missing.icn"}) {
+    SCOPED_TRACE(target);
+    if (std::string(target) == "Art/real.icn") write_file(path(target), "stale");
+    fs::remove(path("LINK.ICN"));
+    fs::create_symlink(fs::path(target), path("LINK.ICN"));
+    write_file(path("new.tmp"), "fresh");
+    ASSERT_EQ(files_.rename(path("new.tmp").c_str(), path("link.icn").c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(path("LINK.ICN")));
+    EXPECT_EQ(read_file(path(target)), "fresh");
+  }
+
+  // A folder is not replaced.
+  write_file(path("new.tmp"), "fresh");
+  EXPECT_EQ(files_.rename(path("new.tmp").c_str(), path("Art").c_str()), -1);
+  EXPECT_EQ(files_.last_failure(), (FileFailure{FileFailure::Step::replace, path("Art"), EISDIR}));
+  EXPECT_TRUE(fs::is_directory(path("Art")));
+}
+
+TEST_F(DosFilesTest, AFileThatTheUserMayNotWriteIsNotReplaced) {
+  // Permission bits bind only those who are not root: the check runs as nobody.
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  write_file(path("ROSE.ICN"), "stale");
+  fs::permissions(path("ROSE.ICN"), fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(::chown(dir_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(10);
+    write_file(path("new.tmp"), "fresh");
+    DosFiles files;
+    if (files.rename(path("new.tmp").c_str(), path("ROSE.ICN").c_str()) != -1) ::_exit(11);
+    if (files.last_failure() != FileFailure{FileFailure::Step::replace, path("ROSE.ICN"), EACCES})
+      ::_exit(12);
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(read_file(path("ROSE.ICN")), "stale");
+}
+
+TEST_F(DosFilesTest, AFailureSaysWhichStepFailedOnWhichFileAndWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(DosFiles&, const std::string& dir)> act;
+    FileFailure::Step step;
+    const char* file;
+    int error;
+  };
+  const Case cases[] = {
+      {"a missing picture",
+       [](DosFiles& f, const std::string& d) { f.open((d + "/none.pcx").c_str(), "rb"); },
+       FileFailure::Step::open, "none.pcx", ENOENT},
+      {"a folder", [](DosFiles& f, const std::string& d) { f.open((d + "/Art").c_str(), "rb"); },
+       FileFailure::Step::open, "Art", EISDIR},
+      {"a missing folder",
+       [](DosFiles& f, const std::string& d) { f.open((d + "/no/x.icn").c_str(), "wbx"); },
+       FileFailure::Step::create, "no/x.icn", ENOENT},
+      {"a full disk",
+       [](DosFiles& f, const std::string& d) {
+         f.faults().write_budget = 2;
+         DosFile* out = f.open((d + "/x.icn").c_str(), "wb");
+         f.write("abc", 1, 3, out);
+         f.close(out);
+       },
+       FileFailure::Step::write, "x.icn", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    DosFiles files;
+    c.act(files, dir_.string());
+    EXPECT_EQ(files.last_failure(), (FileFailure{c.step, path(c.file), c.error})) << c.what;
+  }
+}
+
+TEST_F(DosFilesTest, Cp437NamesAreSpelledInUtf8OnTheHost) {
+  write_file(path("Art/caf\xC3\xA9.pcx"), "x");
+  files_.set_name_bytes(NameBytes::cp437);
+  EXPECT_EQ(files_.resolve(path("ART/CAF\x82.PCX").c_str()), path("Art/caf\xC3\xA9.pcx"));
+  EXPECT_EQ(files_.host_name("\x82t\x82"), "\xC3\xA9t\xC3\xA9");
+  files_.set_name_bytes(NameBytes::host);
+  EXPECT_EQ(files_.host_name("\xC3\xA9"), "\xC3\xA9") << "host bytes pass as they are";
 }
 
 TEST_F(DosFilesTest, ClosingAStreamTwiceIsABug) {
