@@ -4,8 +4,8 @@
 #   ./build.sh run [OPTIONS] [NAME]   build, then cut an icon (from a sample picture when no
 #                                     NAME is given)
 #   ./build.sh test                   build with warnings as errors, then pass every test,
-#                                     again under AddressSanitizer and UBSan, and check the
-#                                     formatting
+#                                     again under AddressSanitizer and UBSan, check the
+#                                     formatting, and fuzz each fuzz target for a minute
 #
 # Missing Debian packages are installed when this runs as root; otherwise it prints the
 # apt-get line to run.
@@ -17,9 +17,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # The build and its tests. libsdl2-dev brings SDL2 and the X11 libraries for the window
 # program; xvfb and xdotool let the tests drive that window on an X server of their own, and
-# libxtst-dev lets the window benchmark move the pointer itself.
+# libxtst-dev lets the window benchmark move the pointer itself. The fuzz targets need clang-14,
+# libFuzzer and clang's sanitizer run-times (libclang-rt-14-dev), and the symbolizer of llvm-14
+# for the names and lines in their reports.
 packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev netpbm
-  clang-format xvfb xdotool libxtst-dev)
+  clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14)
 
 ensure_packages() {
   local missing=()
@@ -43,6 +45,61 @@ build() {  # build DIR [cmake options...]
   shift
   cmake -S "$top" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# Fuzzing: each target under ASan and UBSan for $fuzz_seconds, both at once, one core each. New
+# inputs go to the build folder's corpus, never to the repository; the seeds, the regressions
+# and the shared pictures are read only. A crash, a leak, a timeout or a broken check fails.
+fuzz_seconds=60
+fuzz() {
+  local dir="$top/build-fuzz"
+  cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGLYPHCUT_WERROR=ON -DGLYPHCUT_FUZZ=ON -DGLYPHCUT_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzz_run fuzz_events
+  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+  export UBSAN_OPTIONS=print_stacktrace=1
+  local target pids=() failed=0
+  for target in run events; do
+    local options=() inputs=("$top/fuzz/seeds/$target")
+    [ -d "$top/fuzz/regressions/$target" ] && inputs+=("$top/fuzz/regressions/$target")
+    if [ "$target" = run ]; then
+      # A whole 16-colour screen is 112 KiB unpacked: longer pictures show nothing new.
+      options+=(-max_len=131072)
+      [ -d "$top/../shared/corpus/pcx" ] && inputs+=("$top/../shared/corpus/pcx")
+    fi
+    rm -rf "$dir/artifacts/$target"
+    mkdir -p "$dir/corpus/$target" "$dir/artifacts/$target"
+    # The slowest input known, 65535 lines of one byte in four planes, takes 0.3 s.
+    "$dir/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target/" "${options[@]}" \
+      "$dir/corpus/$target" "${inputs[@]}" >"$dir/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  local i=0
+  for target in run events; do
+    local log="$dir/$target.log"
+    if ! wait "${pids[$i]}"; then
+      failed=1
+      tail -n 80 "$log" >&2
+      echo "build.sh: fuzz_$target failed; its log is $log" >&2
+      for artifact in "$dir/artifacts/$target"/*; do
+        [ -e "$artifact" ] || continue
+        echo "build.sh: the input is $artifact. To keep it as a regression fixture, which the" >&2
+        echo "  tests then replay under the sanitizers, shrink it into fuzz/regressions/$target/:" >&2
+        echo "  $dir/fuzz_$target -minimize_crash=1 -max_total_time=60 \\" >&2
+        echo "    -exact_artifact_path=fuzz/regressions/$target/WHAT-IT-SHOWS $artifact" >&2
+        echo "  (or copy it there as it is), then fix the fault and run ./build.sh test again." >&2
+      done
+    fi
+    # The figures: executions, their rate, and the coverage reached (edges, features).
+    local runs rate cov
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
+    echo "build.sh: fuzz_$target, ${fuzz_seconds} s: ${runs:-?} executions, ${rate:-?}/s, ${cov:-no coverage}" >&2
+    i=$((i + 1))
+  done
+  return "$failed"
 }
 
 cmd=${1:-}
@@ -71,6 +128,7 @@ case "$cmd" in
     sources=()
     for d in src tests bench fuzz; do [ -d "$d" ] && sources+=("$d"); done
     find "${sources[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+    fuzz
     echo "build.sh: all tests passed" >&2
     ;;
   *)

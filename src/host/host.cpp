@@ -217,8 +217,14 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
 
   if (const char* reason = stopped_reason(result.ending)) return fail(reason);
   // What the user cannot see from the program's own words.
-  if (result.status != 0) {
-    if (const auto& failure = machine.files().last_failure()) fail(describe(*failure));
+  if (result.status != 0 && name) {
+    if (const auto& failure = machine.files().last_failure()) {
+      using Step = pc::FileFailure::Step;
+      // The program writes its icon into a file of its own beside it first: name the icon.
+      const bool beside = failure->step == Step::create || failure->step == Step::write ||
+                          failure->step == Step::close;
+      fail(beside ? "cannot save '" + name->icon + "': " + describe(*failure) : describe(*failure));
+    }
   }
   if (name && !config.mouse) {
     fail(options.front_end == FrontEndChoice::automatic && !display_named()
@@ -228,8 +234,8 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   }
   if (selection.nothing_drawn()) {
     fail("warning: nothing of '" + name->picture +
-         "' was drawn: the program shows pictures of one or four planes whose lines are whole; "
-         "the screen is empty and an icon cut from it is all colour 0");
+         "' was drawn: the program draws pictures of one or four planes, and only whole "
+         "lines of them; the screen is empty and an icon cut from it is all colour 0");
   }
   if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
     fail(problem);

@@ -7,6 +7,8 @@ namespace host {
 
 std::string reason(int error) {
   switch (error) {
+    case pc::FileFailure::kNotARegularFile:
+      return "is not a regular file (a device, a pipe or a socket)";
     case ENOENT:
       return "no such file or folder";
     case EACCES:

@@ -88,6 +88,85 @@ std::optional<FileFailure> copy_over(const std::string& source, const std::strin
   return failure;
 }
 
+// A stream over a file in memory, for fopencookie.
+struct MemoryStream {
+  std::shared_ptr<std::string> bytes;
+  std::size_t position = 0;
+  bool append = false;
+};
+
+ssize_t memory_read(void* cookie, char* buffer, std::size_t size) {
+  auto& stream = *static_cast<MemoryStream*>(cookie);
+  const std::string& bytes = *stream.bytes;
+  if (stream.position >= bytes.size()) return 0;
+  const std::size_t count = std::min(size, bytes.size() - stream.position);
+  std::memcpy(buffer, bytes.data() + stream.position, count);
+  stream.position += count;
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t memory_write(void* cookie, const char* buffer, std::size_t size) {
+  auto& stream = *static_cast<MemoryStream*>(cookie);
+  std::string& bytes = *stream.bytes;
+  if (stream.append) stream.position = bytes.size();
+  try {
+    if (stream.position > bytes.size()) bytes.resize(stream.position);  // a hole reads as zeros
+    bytes.replace(stream.position, size, buffer, size);
+  } catch (const std::exception&) {
+    errno = ENOSPC;
+    return 0;
+  }
+  stream.position += size;
+  return static_cast<ssize_t>(size);
+}
+
+int memory_seek(void* cookie, off64_t* offset, int whence) {
+  auto& stream = *static_cast<MemoryStream*>(cookie);
+  off64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<off64_t>(stream.position);
+  if (whence == SEEK_END) base = static_cast<off64_t>(stream.bytes->size());
+  if (*offset < -base) {
+    errno = EINVAL;
+    return -1;
+  }
+  *offset += base;
+  stream.position = static_cast<std::size_t>(*offset);
+  return 0;
+}
+
+int memory_close(void* cookie) {
+  delete static_cast<MemoryStream*>(cookie);
+  return 0;
+}
+
+// Opens a host file as fopen does with `mode` (r, w or a, then +, b and x), but only a regular
+// file: a FIFO would hold the program until something wrote to it, and a device or a socket is
+// no file of a disk. The open itself does not wait, so a FIFO is seen before it can hold.
+std::FILE* open_regular(const std::string& path, const std::string& mode) {
+  const bool update = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | O_NONBLOCK | (update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  if (mode.find('x') != std::string::npos) flags |= O_EXCL;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = FileFailure::kNotARegularFile;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const std::string stdio_mode = mode.substr(0, mode.find('x'));  // the file exists now
+  std::FILE* file = ::fdopen(fd, stdio_mode.c_str());
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 }  // namespace
 
 std::string link_target(std::string path) {
@@ -113,10 +192,15 @@ std::optional<FileFailure> replace_file(const std::string& source, const std::st
   const auto failed = [&](int error) {
     return FileFailure{FileFailure::Step::replace, target, error};
   };
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return failed(ELOOP);
   struct stat old {};
   mode_t mode = 0;
   if (::stat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) return failed(EISDIR);
+    // A device, a FIFO or a socket stays what it is: renaming over it would put a plain file
+    // in its place, and a link to /dev/null would take that from the whole system.
+    if (!S_ISREG(old.st_mode)) return failed(FileFailure::kNotARegularFile);
     // What the user may not write is not replaced either.
     if (::access(target.c_str(), W_OK) != 0) return failed(errno);
     mode = old.st_mode & 07777;
@@ -142,7 +226,13 @@ std::string DosFiles::host_name(const char* name) const {
 
 std::string DosFiles::resolve(const char* name) const {
   const std::string path = host_name(name);
-  if (path.empty() || exists(path)) return path;
+  if (path.empty() || present(path)) return path;
+  if (in_memory_) {
+    for (const auto& entry : memory_) {  // in byte order, so the first match wins
+      if (::strcasecmp(entry.first.c_str(), path.c_str()) == 0) return entry.first;
+    }
+    return path;
+  }
   std::string resolved;
   std::size_t start = 0;
   if (path[0] == '/') {
@@ -177,7 +267,7 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
     fail(step, path, EACCES);
     return nullptr;
   }
-  if (is_directory(path)) {
+  if (!in_memory_ && is_directory(path)) {
     fail(step, path, EISDIR);
     return nullptr;
   }
@@ -185,8 +275,8 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
   if (update) host_mode += '+';
   host_mode += 'b';                                         // the host keeps no text translation
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
-  const bool creates = writable && !exists(path);
-  std::FILE* host = std::fopen(path.c_str(), host_mode.c_str());
+  const bool creates = writable && !present(path);
+  std::FILE* host = in_memory_ ? open_in_memory(path, host_mode) : open_regular(path, host_mode);
   if (host == nullptr) {
     fail(step, path, errno);
     return nullptr;
@@ -227,8 +317,8 @@ std::size_t DosFiles::read(void* dst, std::size_t size, std::size_t count, DosFi
 }
 
 int DosFiles::end_of_stream(DosFile* file) {
-  file->eof = std::feof(file->host) != 0;
-  file->error = file->error || std::ferror(file->host) != 0;
+  file->eof = feof_unlocked(file->host) != 0;
+  file->error = file->error || ferror_unlocked(file->host) != 0;
   return -1;
 }
 
@@ -263,7 +353,8 @@ int DosFiles::flush(DosFile* file) {
 
 int DosFiles::remove(const char* name) {
   const std::string path = resolve(name);
-  if (std::remove(path.c_str()) == 0) return 0;
+  if (in_memory_ ? memory_.erase(path) == 1 : std::remove(path.c_str()) == 0) return 0;
+  if (in_memory_) errno = ENOENT;
   fail(FileFailure::Step::remove, path, errno);
   return -1;
 }
@@ -274,7 +365,16 @@ int DosFiles::rename(const char* from, const char* to) {
     fail(FileFailure::Step::replace, resolve(to), EIO);
     return -1;
   }
-  if (auto failure = replace_file(source, resolve(to))) {
+  if (in_memory_) {
+    const auto found = memory_.find(source);
+    if (found == memory_.end()) {
+      fail(FileFailure::Step::replace, resolve(to), ENOENT);
+      return -1;
+    }
+    const std::shared_ptr<std::string> bytes = found->second;
+    memory_.erase(found);
+    memory_[resolve(to)] = bytes;
+  } else if (auto failure = replace_file(source, resolve(to))) {
     last_failure_ = std::move(failure);
     return -1;
   }
@@ -287,8 +387,58 @@ void DosFiles::close_all() {
 }
 
 void DosFiles::discard_created() {
-  for (const std::string& path : created_) ::unlink(path.c_str());
+  for (const std::string& path : created_) {
+    if (in_memory_) {
+      memory_.erase(path);
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
   created_.clear();
+}
+
+bool DosFiles::present(const std::string& path) const {
+  return in_memory_ ? memory_.contains(path) : exists(path);
+}
+
+void DosFiles::use_memory(const std::map<std::string, std::string>& files) {
+  if (!open_.empty()) throw std::logic_error("files go to memory only while none is open");
+  in_memory_ = true;
+  created_.clear();
+  memory_.clear();
+  for (const auto& [name, bytes] : files) memory_[name] = std::make_shared<std::string>(bytes);
+}
+
+const std::string* DosFiles::memory_file(const std::string& name) const {
+  const auto found = memory_.find(name);
+  return found != memory_.end() ? found->second.get() : nullptr;
+}
+
+std::vector<std::string> DosFiles::memory_names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : memory_) names.push_back(entry.first);
+  return names;
+}
+
+std::FILE* DosFiles::open_in_memory(const std::string& path, const std::string& mode) {
+  const auto found = memory_.find(path);
+  const bool creates = found == memory_.end();
+  if (creates ? mode[0] == 'r' : mode.back() == 'x') {
+    errno = creates ? ENOENT : EEXIST;
+    return nullptr;
+  }
+  auto bytes = creates ? std::make_shared<std::string>() : found->second;
+  auto* stream = new MemoryStream{bytes, 0, mode[0] == 'a'};
+  // fopencookie reads only the mode's first letter and its '+', so the 'x' does no harm.
+  std::FILE* file =
+      ::fopencookie(stream, mode.c_str(), {memory_read, memory_write, memory_seek, memory_close});
+  if (file == nullptr) {
+    delete stream;
+    return nullptr;
+  }
+  if (creates) memory_.emplace(path, std::move(bytes));
+  if (mode[0] == 'w') stream->bytes->clear();
+  return file;
 }
 
 }  // namespace pc

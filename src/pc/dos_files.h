@@ -9,12 +9,17 @@
 // would be. Other hard links of the old file keep the old contents.
 //
 // Why the last operation failed is kept, in the host's terms, for the host to tell the user.
+//
+// Files can live in memory instead, for runs that must leave the disk alone (the fuzz targets):
+// a flat set of names, matched as on the host, where renaming moves the contents and nothing
+// else about a file is kept.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +40,12 @@ struct DosFile {
 enum class NameBytes { cp437, host };
 
 struct FileFailure {
+  // Not an errno: the file is a device, a FIFO or a socket, where a DOS disk has files.
+  static constexpr int kNotARegularFile = 100000;
+
   enum class Step { open, create, write, close, replace, remove } step;
   std::string path;  // on the host
-  int error;         // errno
+  int error;         // errno, or kNotARegularFile
   friend bool operator==(const FileFailure&, const FileFailure&) = default;
 };
 
@@ -91,6 +99,13 @@ class DosFiles {
   [[nodiscard]] std::string host_name(const char* name) const;
   void set_name_bytes(NameBytes bytes) { name_bytes_ = bytes; }
 
+  // From now on names stand for files in memory, not on the host: `files`, name -> contents,
+  // and whatever the program creates beside them.
+  void use_memory(const std::map<std::string, std::string>& files);
+  // The contents of a file in memory, or null when there is none of that name.
+  [[nodiscard]] const std::string* memory_file(const std::string& name) const;
+  [[nodiscard]] std::vector<std::string> memory_names() const;  // in byte order
+
   // Why the last operation that failed did, if one did.
   [[nodiscard]] const std::optional<FileFailure>& last_failure() const { return last_failure_; }
 
@@ -102,12 +117,18 @@ class DosFiles {
  private:
   static int end_of_stream(DosFile* file);
   void fail(FileFailure::Step step, const std::string& path, int error);
+  [[nodiscard]] bool present(const std::string& path) const;
+  std::FILE* open_in_memory(const std::string& path, const std::string& mode);
 
   std::vector<std::unique_ptr<DosFile>> open_;
-  std::vector<std::string> created_;  // host paths
+  std::vector<std::string> created_;  // host paths, or names in memory
   FileFaults faults_;
   NameBytes name_bytes_ = NameBytes::host;
   std::optional<FileFailure> last_failure_;
+  bool in_memory_ = false;
+  // Shared with the streams open on them, so that a file removed while open keeps its
+  // contents for them, as on the host.
+  std::map<std::string, std::shared_ptr<std::string>> memory_;
   std::uint32_t opened_ = 0;
   std::uint32_t closed_ = 0;
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -28,6 +29,19 @@ int entry(int argc, char** argv) {
 
 const Program kProgram{&load, &entry};
 
+// A file of 16 zero bytes for the programs to read: DOS files are regular files.
+const std::string& zeros_file() {
+  static const std::string path = [] {
+    std::string p = "/tmp/glyphcut-zeros-" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    const char zeros[16] = {};
+    std::fwrite(zeros, 1, sizeof zeros, f);
+    std::fclose(f);
+    return p;
+  }();
+  return path;
+}
+
 TEST(Run, MainsResultOrExitsStatusBecomesTheStatus) {
   Machine m;
   g_body = [] { return 3; };
@@ -45,7 +59,7 @@ TEST(Run, EachRunLoadsTheProgramAfreshAndClosesWhatItLeftOpen) {
   Machine m;
   const int loads = g_loads;
   g_body = [] {
-    dos::FILE* f = dos::fopen("/dev/null", "rb");
+    dos::FILE* f = dos::fopen(zeros_file().c_str(), "rb");
     g_value = f != nullptr ? 1 : 0;
     return 0;
   };
@@ -138,7 +152,7 @@ TEST(Runtime, FarMemoryAndStreamsMeetInMachineMemory) {
   dos::farfree(block);
   EXPECT_EQ(m.heap().blocks_in_use(), 0u);
 
-  dos::FILE* f = dos::fopen("/dev/zero", "rb");
+  dos::FILE* f = dos::fopen(zeros_file().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   const dos::FarPtr buffer = dos::malloc(16);
   dos::memset(buffer, 0xEE, 16);

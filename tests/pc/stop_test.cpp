@@ -120,10 +120,11 @@ TEST(Stop, ABreakEndsTheRunBeforeItsNextFileChangeOrWait) {
     });
     m.attach(&keys);
     bool reading_allowed = false;
+    std::fclose(std::fopen(folder.file("IN.PCX").c_str(), "wb"));  // something to read
     g_program = [&] {
       c.before(folder);
       m.request_break();
-      reading_allowed = dos::fopen("/dev/null", "rb") != nullptr;  // reading changes nothing
+      reading_allowed = dos::fopen(folder.file("IN.PCX").c_str(), "rb") != nullptr;
       c.act(folder);
       ADD_FAILURE() << c.what << ": the run goes on after a break";
       return 0;
@@ -131,7 +132,8 @@ TEST(Stop, ABreakEndsTheRunBeforeItsNextFileChangeOrWait) {
     EXPECT_EQ(m.run(kProgram, {}).ending, Ending::interrupted) << c.what;
     EXPECT_TRUE(reading_allowed);
     EXPECT_EQ(keys.pumps, 0) << c.what << ": no input is taken after a break";
-    EXPECT_TRUE(folder.names().empty()) << c.what << ": the unfinished file is gone";
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"IN.PCX"})
+        << c.what << ": the unfinished file is gone";
   }
 }
 

@@ -1,0 +1,637 @@
+// The bad inputs that a user may meet, one row of the README's "Bad input" table each: the
+// real program runs on them, and each row checks what the user sees, the exit status and that
+// nothing was lost. Whatever a picture's header claims, a run ends within a second and stays
+// under 16 MiB.
+//
+// Permission bits mean nothing to root, so when the tests run as root the rows about them run
+// the program as nobody (with setpriv). A full disk is a small tmpfs, mounted in a mount
+// namespace of the test's own.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+#include "tool/pcx_fixture.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::Header;
+using fixture::TempDir;
+using testing::slurp;
+
+constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
+constexpr char kNotLoaded[] = "[ FAILED TO LOAD PCX IMAGE ]\n";
+constexpr char kCaptured[] = "AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[007] BROW:[000]\n";
+constexpr char kNothingDrawn[] = "warning: nothing of 'ROSE.PCX' was drawn";
+
+// A run that has not ended by then never will: it is killed, and its row fails.
+constexpr auto kGiveUp = std::chrono::seconds(3);
+
+enum class As { invoker, nobody };
+
+struct Timed {
+  int status = -1;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+  long peak_kib = 0;  // ru_maxrss
+  bool killed = false;
+};
+
+// Runs glyphcut in `cwd` with standard input closed, as nobody when asked and running as root.
+Timed run_timed(std::vector<std::string> args, const fs::path& cwd, As as = As::invoker) {
+  static int runs = 0;
+  const std::string stem =
+      (fs::temp_directory_path() /
+       ("glyphcut-bad-" + std::to_string(::getpid()) + "-" + std::to_string(++runs)))
+          .string();
+  const std::string out_path = stem + ".out", err_path = stem + ".err";
+  args.insert(args.begin(), GLYPHCUT_BINARY);
+  if (as == As::nobody && ::geteuid() == 0) {
+    args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execvp(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s%s\n", argv[0], std::strerror(errno),
+                 argv[0] == std::string("setpriv")
+                     ? " (setpriv, from util-linux, runs the program as nobody so that "
+                       "permission bits count when the tests run as root)"
+                     : "");
+    ::_exit(127);
+  }
+  Timed r;
+  int wstatus = 0;
+  rusage usage{};
+  while (::wait4(pid, &wstatus, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() - start > kGiveUp) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &wstatus, 0, &usage);
+      r.killed = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peak_kib = usage.ru_maxrss;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return r;
+}
+
+// ru_maxrss also counts the forked test process before it became the program, which is far
+// below the bound, so the check is never looser than the program's own peak. Under ASan the
+// shadow memory and the larger test process are not the program's: only time is checked.
+void expect_bounded(const Timed& r) {
+  EXPECT_FALSE(r.killed) << "still running after " << kGiveUp.count() << " s: killed";
+  EXPECT_LT(r.seconds, 1.0);
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(r.peak_kib, 16 * 1024) << "KiB at the peak";
+#endif
+}
+
+// Every entry under a folder with its type, bits, owner, inode, and its link target or
+// contents: two equal snapshots mean nothing was replaced, changed, lost or left behind. Only
+// regular files are read, so a FIFO or a device is never opened.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    std::string what = std::to_string(st.st_mode) + " uid " + std::to_string(st.st_uid) +
+                       " inode " + std::to_string(st.st_ino) + " dev " + std::to_string(st.st_rdev);
+    if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(entry.path()).string();
+    if (S_ISREG(st.st_mode)) what += " [" + slurp(entry.path()) + "]";
+    entries[entry.path().lexically_relative(dir).string()] = what;
+  }
+  return entries;
+}
+
+Bytes old_icon() { return {'o', 'l', 'd'}; }
+
+// The block of a box 8 pixels wide with one colour a row, top row first.
+Bytes icon_of(const std::vector<int>& rows) {
+  const auto last = static_cast<std::uint16_t>(rows.size() - 1);
+  Bytes block = {7, 0, static_cast<std::uint8_t>(last), static_cast<std::uint8_t>(last >> 8)};
+  for (const int colour : rows) {
+    for (int p = 3; p >= 0; --p) block.push_back((colour >> p) & 1 ? 0xFF : 0x00);
+  }
+  block.push_back(0);
+  block.push_back(0);
+  return block;
+}
+
+Bytes picture(const Header& header, const Bytes& data = {}) {
+  return fixture::concat(header.bytes(), data);
+}
+
+void put(const fs::path& dir, const std::string& name, const Bytes& bytes) {
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+void put(const fs::path& dir, const std::string& name, const std::string& text) {
+  put(dir, name, Bytes(text.begin(), text.end()));
+}
+
+// Makes a file nobody's, so that only its permission bits stand in the way.
+void give_to_nobody(const fs::path& path) {
+  if (::geteuid() != 0) return;  // already an ordinary user
+  const passwd* user = ::getpwnam("nobody");
+  const group* nogroup = ::getgrnam("nogroup");
+  ASSERT_TRUE(user != nullptr && nogroup != nullptr) << "no user nobody or group nogroup";
+  ASSERT_EQ(::chown(path.c_str(), user->pw_uid, nogroup->gr_gid), 0) << std::strerror(errno);
+}
+
+std::vector<std::string> cut(const std::string& name = "ROSE") {
+  return {"--headless", "--select", "0,0,7,0", name};
+}
+
+std::vector<std::string> events(const std::string& file) {
+  return {"--headless", "--events", file, "ROSE"};
+}
+
+// A run that must end with status 2 and leave the folder as it found it: a good ROSE.PCX
+// and an old ROSE.ICN are there before `arrange` changes what the row is about.
+struct Refusal {
+  const char* what;
+  void (*arrange)(const fs::path& dir);
+  std::vector<std::string> args;
+  As as;
+  std::optional<std::string> out;  // all that the program prints; nothing: not checked
+  std::optional<std::string> err;  // a part of the host's reason, "" for none; nothing: any
+};
+
+void expect_refused(const Refusal& c, const fs::path& dir) {
+  const auto before = snapshot(dir);
+  const Timed r = run_timed(c.args, dir, c.as);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);  // so it can be removed
+  EXPECT_EQ(r.status, 2) << r.err;
+  if (c.out) {
+    EXPECT_EQ(r.out, *c.out);
+  } else {
+    EXPECT_EQ(r.out.find("has been saved"), std::string::npos) << r.out;
+  }
+  if (!c.err) {
+    EXPECT_NE(r.err, "") << "the user is told why";
+  } else if (c.err->empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_NE(r.err.find(*c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(snapshot(dir), before) << "the folder is as it was";
+  expect_bounded(r);
+}
+
+void expect_refused(const Refusal& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 12));
+  dir.write("ROSE.ICN", old_icon());
+  if (c.arrange != nullptr) c.arrange(dir.path());
+  expect_refused(c, dir.path());
+}
+
+std::string loading_failed(const std::string& says) { return kLoading + says + kNotLoaded; }
+
+std::string not_saved(const std::string& says) {
+  return std::string(kLoading) + kCaptured + says + " - [ NOTHING SAVED ]\n";
+}
+
+TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
+  const Refusal cases[] = {
+      {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
+       loading_failed("Error opening [ROSE.PCX]\n"),
+       "cannot open 'ROSE.PCX': no such file or folder"},
+      {"the picture is a folder",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.PCX");
+         fs::create_directory(d / "ROSE.PCX");
+       },
+       cut(), As::invoker, loading_failed("Error opening [ROSE.PCX]\n"),
+       "cannot open 'ROSE.PCX': is a folder"},
+      {"the name is a folder", [](const fs::path& d) { fs::create_directory(d / "art"); },
+       cut("art/"), As::invoker, loading_failed("Error opening [art/.PCX]\n"),
+       "cannot open 'art/.PCX': no such file or folder"},
+      {"the picture may not be read",
+       [](const fs::path& d) { fs::permissions(d / "ROSE.PCX", fs::perms::none); }, cut(),
+       As::nobody, loading_failed("Error opening [ROSE.PCX]\n"),
+       "cannot open 'ROSE.PCX': permission denied"},
+      {"shorter than its header",
+       [](const fs::path& d) {
+         Bytes header = Header{}.bytes();
+         header.pop_back();
+         put(d, "ROSE.PCX", header);
+       },
+       cut(), As::invoker, loading_failed("Error reading [ROSE.PCX]\n"), ""},
+      {"a wrong first byte",
+       [](const fs::path& d) { put(d, "ROSE.PCX", picture(Header{.manufacturer = 11})); }, cut(),
+       As::invoker, loading_failed("Not a PCX file.\n"), ""},
+      {"256 colours",
+       [](const fs::path& d) {
+         put(d, "ROSE.PCX", picture(Header{.bits_per_pixel = 8, .planes = 1}));
+       },
+       cut(), As::invoker,
+       loading_failed("[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n"), ""},
+      {"24 bits a pixel",
+       [](const fs::path& d) {
+         put(d, "ROSE.PCX", picture(Header{.bits_per_pixel = 8, .planes = 3}));
+       },
+       cut(), As::invoker,
+       loading_failed("[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n"), ""},
+      {"16 colours, 65535 lines of 65535 bytes",
+       [](const fs::path& d) {
+         put(d, "ROSE.PCX", picture(Header{.ymax = 65534, .bytes_per_line = 65535}));
+       },
+       cut(), As::invoker, loading_failed("[ INSUFFICIENT MEMORY TO LOAD IMAGE ]\n"), ""},
+      {"16 colours, 350 lines of 65535 bytes",
+       [](const fs::path& d) { put(d, "ROSE.PCX", picture(Header{.bytes_per_line = 65535})); },
+       cut(), As::invoker, loading_failed("[ INSUFFICIENT MEMORY TO LOAD IMAGE ]\n"), ""},
+      {"monochrome, 65535 lines of 65535 bytes",
+       [](const fs::path& d) {
+         put(d, "ROSE.PCX", picture(Header{.ymax = 65534, .planes = 1, .bytes_per_line = 65535}));
+       },
+       cut(), As::invoker, loading_failed("[ INSUFFICIENT MEMORY TO LOAD IMAGE ]\n"), ""},
+      {"the picture is /dev/zero",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.PCX");
+         fs::create_symlink("/dev/zero", d / "ROSE.PCX");
+       },
+       cut(), As::invoker, loading_failed("Error opening [ROSE.PCX]\n"),
+       "cannot open 'ROSE.PCX': is not a regular file"},
+      {"the picture is /dev/null",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.PCX");
+         fs::create_symlink("/dev/null", d / "ROSE.PCX");
+       },
+       cut(), As::invoker, loading_failed("Error opening [ROSE.PCX]\n"),
+       "cannot open 'ROSE.PCX': is not a regular file"},
+      {"an events file with a bad line",
+       [](const fs::path& d) { put(d, "events.txt", std::string("move 1 1\nfly 2 2\n")); },
+       events("events.txt"), As::invoker, "", "events.txt: line 2: unknown event 'fly'"},
+      {"an endless events file", nullptr, events("/dev/zero"), As::invoker, "",
+       "the events file '/dev/zero' is larger than 1 MiB"},
+      {"an events file over 1 MiB",
+       [](const fs::path& d) {
+         std::string text;
+         while (text.size() <= (1 << 20)) text += "move 1 1\n";
+         put(d, "events.txt", text);
+       },
+       events("events.txt"), As::invoker, "", "the events file 'events.txt' is larger than 1 MiB"},
+      {"the events file is a folder", [](const fs::path& d) { fs::create_directory(d / "ev"); },
+       events("ev"), As::invoker, "", "cannot read the events file 'ev': is a folder"},
+      {"no events file", nullptr, events("none.txt"), As::invoker, "",
+       "cannot read the events file 'none.txt': no such file or folder"},
+      {"the folder may not be written",
+       [](const fs::path& d) {
+         fs::permissions(d,
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       cut(), As::nobody,
+       std::string(kLoading) + " ERROR OPENING [ROSE.ICN]\n" + kCaptured +
+           "[ CANNOT CREATE ROSE.ICN ] - [ NOTHING SAVED ]\n",
+       "permission denied"},
+      {"a read-only icon",
+       [](const fs::path& d) {
+         give_to_nobody(d);
+         give_to_nobody(d / "ROSE.ICN");
+         fs::permissions(d / "ROSE.ICN",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       cut(), As::nobody, not_saved("[ ERROR WRITING ROSE.ICN ]"),
+       "cannot replace 'ROSE.ICN': permission denied"},
+      {"the icon is a folder",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.ICN");
+         fs::create_directory(d / "ROSE.ICN");
+       },
+       cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
+       "cannot replace 'ROSE.ICN': is a folder"},
+      {"the icon is a link into a missing folder",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.ICN");
+         fs::create_symlink("gone/ROSE.ICN", d / "ROSE.ICN");
+       },
+       cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
+       "cannot replace 'gone/ROSE.ICN': no such file or folder"},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+}
+
+// A picture is a file: a FIFO would hold the run until something wrote to it, so it is
+// refused at once. The events file, though, may well come through a pipe.
+TEST(BadInput, AFifoAsThePictureIsRefusedAtOnceAndAsTheEventsFileIsRead) {
+  expect_refused({"the picture is a FIFO",
+                  [](const fs::path& d) {
+                    fs::remove(d / "ROSE.PCX");
+                    ASSERT_EQ(::mkfifo((d / "ROSE.PCX").c_str(), 0644), 0);
+                  },
+                  cut(), As::invoker, loading_failed("Error opening [ROSE.PCX]\n"),
+                  "cannot open 'ROSE.PCX': is not a regular file"});
+
+  TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 12));
+  ASSERT_EQ(::mkfifo(dir.file("events.fifo").c_str(), 0644), 0);
+  std::thread writer(
+      [&] { std::ofstream(dir.file("events.fifo")) << "move 0 0\ndown\nmove 7 0\nup\n"; });
+  const Timed r = run_timed(events("events.fifo"), dir.path());
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("ROSE.ICN"), icon_of({12}));
+}
+
+// Replacing the file that a link names must not turn a device into a file: as root, a link to
+// /dev/null would otherwise take /dev/null away from the whole system. The device here is a
+// node of the test's own that acts as /dev/full.
+TEST(BadInput, AnIconLinkedToADeviceLeavesTheDeviceAlone) {
+  expect_refused({"the icon is a link to a device",
+                  [](const fs::path& d) {
+                    fs::remove(d / "ROSE.ICN");
+                    ASSERT_EQ(::mknod((d / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0)
+                        << "making a device node needs root: " << std::strerror(errno);
+                    fs::create_symlink("full", d / "ROSE.ICN");
+                  },
+                  cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
+                  "cannot replace 'full': is not a regular file"});
+}
+
+// A tmpfs of 64 KiB in a mount namespace of this process's own, so that nothing reaches the
+// host's mounts, unmounted at the end of the test.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    static const bool unshared = ::unshare(CLONE_NEWNS) == 0 &&
+                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    mounted_ = unshared && ::mount("glyphcut-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                   "size=64k,mode=0755") == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+
+  // Writes a file until no byte more fits.
+  void fill() const {
+    const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(BadInput, AFullDiskSavesNothing) {
+  TempDir dir;
+  const SmallDisk disk(dir.path());
+  ASSERT_TRUE(disk.mounted()) << "a full disk is a small tmpfs, and mounting one needs root: "
+                              << disk.why();
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 12));
+  dir.write("ROSE.ICN", old_icon());
+  disk.fill();
+  expect_refused({"a full disk", nullptr, cut(), As::invoker,
+                  not_saved("[ ERROR WRITING ROSE.ICN ]"), "no space left on the device"},
+                 dir.path());
+}
+
+// Pictures that load: the run saves an icon of what the screen shows.
+struct Loaded {
+  const char* what;
+  int left, top;             // the box's top left corner; it is 8 pixels wide
+  std::vector<int> colours;  // of its rows, top row first
+  bool nothing_drawn;        // and the host warns that the icon is all colour 0
+  Bytes picture;
+};
+
+// 8 x 1 in 2 or 3 planes. Past the end of the data every plane reads as set, so a drawn
+// picture would not be colour 0.
+Bytes planes(std::uint8_t n) {
+  return picture(Header{.xmax = 7, .ymax = 0, .planes = n, .bytes_per_line = 1});
+}
+
+// 16 colours, lines `first` to `last` as the header counts them, in 16 bits.
+Bytes lines(std::uint16_t first, std::uint16_t last) {
+  return picture(Header{.ymin = first, .ymax = last});
+}
+
+// Monochrome, 16 x 2: the run of the last line is 3 bytes long, its line 2.
+Bytes mono_overshoot() {
+  return picture(Header{.xmax = 15, .ymax = 1, .planes = 1, .bytes_per_line = 2},
+                 {0xC2, 0xFF, 0xC3, 0xFF});
+}
+
+// 16 colours, 16 x 2: the code that completes the first slice runs 1 byte past it.
+Bytes run_past_its_slice() {
+  Bytes data = {0xC3, 0xFF, 0xC2, 0x00, 0xC2, 0x00, 0xC2, 0x00};         // line 0: colour 1
+  const Bytes line1 = {0xC2, 0x00, 0xC2, 0xFF, 0xC2, 0x00, 0xC2, 0x00};  // colour 2
+  data.insert(data.end(), line1.begin(), line1.end());
+  return picture(Header{.xmax = 15, .ymax = 1, .bytes_per_line = 2}, data);
+}
+
+// Three lines of colour 5, of which the file keeps only the first.
+Bytes truncated() {
+  const Bytes whole = fixture::solid_picture(8, 3, 5);
+  const Bytes first = fixture::solid_picture(8, 1, 5);
+  return {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(first.size())};
+}
+
+// Lines 10 to 5, which wrap to 65532 lines, 8 pixels wide; only the first, colour 9, has data.
+Bytes wrapped_height() {
+  return fixture::encoded_picture(Header{.ymin = 10, .xmax = 7, .ymax = 5, .bytes_per_line = 1},
+                                  {{0xFF}, {0}, {0}, {0xFF}});
+}
+
+// One line of 65535 bytes a plane, colour 1 all along.
+Bytes long_line() {
+  return fixture::encoded_picture(
+      Header{.xmax = 639, .ymax = 0, .bytes_per_line = 65535},
+      {Bytes(65535, 0xFF), Bytes(65535, 0), Bytes(65535, 0), Bytes(65535, 0)});
+}
+
+TEST(BadInput, OddPicturesLoadAndTheIconIsWhatTheScreenShows) {
+  const Loaded cases[] = {
+      {"two planes", 0, 0, {0}, true, planes(2)},
+      {"three planes", 0, 0, {0}, true, planes(3)},
+      {"lines 1 to 0", 0, 0, {0}, true, lines(1, 0)},
+      {"lines 0 to 65535, 65536 of them", 0, 0, {0}, true, lines(0, 65535)},
+      {"lines of 0 bytes", 0, 0, {0}, true, picture(Header{.bytes_per_line = 0})},
+      {"a monochrome last line that a run overshoots", 0, 0, {0}, true, mono_overshoot()},
+      {"a run that overshoots its line", 0, 0, {1, 2}, false, run_past_its_slice()},
+      {"data cut short: what is missing is colour 15", 0, 0, {5, 15, 15}, false, truncated()},
+      {"lines 10 to 5, which wrap to 65532", 0, 0, {9, 15}, false, wrapped_height()},
+      {"a line of 65535 bytes runs on over the lines below", 632, 0, {1, 1}, false, long_line()},
+  };
+  for (const Loaded& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("ROSE.PCX", c.picture);
+    dir.write("ROSE.ICN", old_icon());
+    const int bottom = c.top + static_cast<int>(c.colours.size()) - 1;
+    const Timed r = run_timed({"--headless", "--select",
+                               std::to_string(c.left) + "," + std::to_string(c.top) + "," +
+                                   std::to_string(c.left + 7) + "," + std::to_string(bottom),
+                               "ROSE"},
+                              dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("has been saved to [    ROSE.ICN]"), std::string::npos) << r.out;
+    if (c.nothing_drawn) {
+      EXPECT_NE(r.err.find(kNothingDrawn), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(dir.read("ROSE.ICN"), icon_of(c.colours));
+    EXPECT_EQ(dir.read("ROSE.PCX"), c.picture);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "nothing left behind";
+    expect_bounded(r);
+  }
+}
+
+TEST(BadInput, NamesWithPathsDotsSpacesAndOtherLettersFindTheirPictures) {
+  struct Name {
+    const char* typed;
+    const char* picture;
+    const char* icon;
+    const char* shown;  // in the closing box; nothing for letters that code page 437 lacks
+  };
+  const Name cases[] = {
+      {"art.v2/my rose.pcx", "art.v2/my rose.PCX", "art.v2/my rose.ICN", "[art.v2/my rose.ICN]"},
+      {"art.v2/../ROSE", "ROSE.PCX", "ROSE.ICN", "[art.v2/../ROSE.ICN]"},
+      {"my.rose.bmp", "my.PCX", "my.ICN", "[      my.ICN]"},
+      {"café", "café.PCX", "café.ICN", "[    café.ICN]"},
+      {"日本", "日本.PCX", "日本.ICN", nullptr},
+  };
+  for (const Name& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    fs::create_directory(dir.path() / "art.v2");
+    dir.write(c.picture, fixture::solid_picture(8, 1, 12));
+    auto expected = snapshot(dir.path());
+    const Timed r = run_timed(cut(c.typed), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (c.shown != nullptr) {
+      EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(dir.read(c.icon), icon_of({12}));
+    auto after = snapshot(dir.path());
+    after.erase(c.icon);
+    EXPECT_EQ(after, expected) << "only the icon is new";
+    expect_bounded(r);
+  }
+}
+
+TEST(BadInput, AnIconThatIsALinkStaysALinkAndItsFileIsReplaced) {
+  TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 12));
+  fs::create_directory(dir.path() / "icons");
+  dir.write("icons/rose.icn", old_icon());
+  fs::permissions(dir.path() / "icons/rose.icn",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("icons/rose.icn", dir.path() / "ROSE.ICN");
+  const Timed r = run_timed(cut(), dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "ROSE.ICN"));
+  EXPECT_EQ(fs::read_symlink(dir.path() / "ROSE.ICN"), "icons/rose.icn");
+  EXPECT_EQ(dir.read("icons/rose.icn"), icon_of({12}));
+  EXPECT_EQ(fs::status(dir.path() / "icons/rose.icn").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.path()), {}), 4)
+      << "nothing left behind";
+  expect_bounded(r);
+}
+
+TEST(BadInput, WhateverAHeaderClaimsARunEndsWithinASecondInUnder16MiB) {
+  const Header claims[] = {
+      {.xmax = 65534, .ymax = 65534, .bytes_per_line = 65535},
+      {.ymax = 0, .bytes_per_line = 65535},
+      {.ymax = 1, .bytes_per_line = 65535},
+      {.xmax = 15, .ymax = 65534, .bytes_per_line = 2},
+      {.xmax = 7, .ymax = 65534, .bytes_per_line = 0},
+      {.ymin = 10, .ymax = 5, .bytes_per_line = 2},
+      {.ymin = 0, .ymax = 65535},
+      {.xmin = 0, .xmax = 65535},
+      {.xmax = 65534, .ymax = 65534, .planes = 1, .bytes_per_line = 65535},
+      {.xmax = 63, .ymax = 65534, .planes = 1, .bytes_per_line = 8},
+      {.xmax = 63, .ymax = 7, .planes = 1, .bytes_per_line = 65535},
+      {.ymin = 5, .ymax = 4, .planes = 1},
+      {.xmax = 65534, .ymax = 65534, .planes = 2, .bytes_per_line = 65535},
+      {.xmax = 7, .ymax = 65534, .planes = 255, .bytes_per_line = 1},
+      {.planes = 0},
+      {.bits_per_pixel = 8, .xmax = 65534, .ymax = 65534, .planes = 1, .bytes_per_line = 65535},
+  };
+  // Past the end of a file every byte reads as a run of 63; a megabyte of one-byte codes is
+  // the slowest data there is to decode.
+  const Bytes datas[] = {{}, Bytes(1 << 20, 0x01)};
+  TempDir dir;
+  double worst_seconds = 0;
+  long worst_kib = 0;
+  for (const Header& h : claims) {
+    for (const Bytes& data : datas) {
+      SCOPED_TRACE(::testing::Message()
+                   << int{h.planes} << " planes, " << int{h.bits_per_pixel} << " bits, lines "
+                   << h.ymin << " to " << h.ymax << " of " << h.bytes_per_line << " bytes, "
+                   << data.size() << " bytes of data");
+      dir.write("ROSE.PCX", picture(h, data));
+      const Timed r = run_timed({"--headless", "--select", "0,0,639,100", "ROSE"}, dir.path());
+      EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status << "\n" << r.err;
+      expect_bounded(r);
+      worst_seconds = std::max(worst_seconds, r.seconds);
+      worst_kib = std::max(worst_kib, r.peak_kib);
+    }
+  }
+  RecordProperty("worst_ms", static_cast<int>(worst_seconds * 1000));
+  RecordProperty("worst_peak_kib", static_cast<int>(worst_kib));
+}
+
+}  // namespace
+}  // namespace host
