@@ -434,8 +434,11 @@ class SmallDisk {
 TEST(BadInput, AFullDiskSavesNothing) {
   TempDir dir;
   const SmallDisk disk(dir.path());
-  ASSERT_TRUE(disk.mounted()) << "a full disk is a small tmpfs, and mounting one needs root: "
-                              << disk.why();
+  ASSERT_TRUE(disk.mounted())
+      << "a full disk is a small tmpfs in a mount namespace of the test's own, which needs root "
+         "and a root folder that is a mount point (a chroot's is not, unless it is bound onto "
+         "itself): "
+      << disk.why();
   dir.write("ROSE.PCX", fixture::solid_picture(8, 1, 12));
   dir.write("ROSE.ICN", old_icon());
   disk.fill();
