@@ -72,25 +72,12 @@ Timed run_timed(std::vector<std::string> args, const fs::path& cwd, As as = As::
   if (as == As::nobody && ::geteuid() == 0) {
     args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
   }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::execvp(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s%s\n", argv[0], std::strerror(errno),
-                 argv[0] == std::string("setpriv")
+    testing::exec_in_child(args, cwd, out_path, err_path);
+    std::fprintf(stderr, "cannot run %s: %s%s\n", args[0].c_str(), std::strerror(errno),
+                 args[0] == "setpriv"
                      ? " (setpriv, from util-linux, runs the program as nobody so that "
                        "permission bits count when the tests run as root)"
                      : "");

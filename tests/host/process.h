@@ -24,6 +24,26 @@ inline std::string slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// In a forked child: standard input closed, standard output and error to files, no display, in
+// `cwd`; then runs `command`, its first word looked up on PATH. Returns only when that fails.
+inline void exec_in_child(std::vector<std::string> command, const std::filesystem::path& cwd,
+                          const std::filesystem::path& out_path,
+                          const std::filesystem::path& err_path) {
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  if (::chdir(cwd.c_str()) != 0) return;
+  std::vector<char*> argv;
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::execvp(argv[0], argv.data());
+}
+
 inline Outcome run_glyphcut(const std::vector<std::string>& args,
                             const std::filesystem::path& cwd = ".") {
   const auto dir = std::filesystem::temp_directory_path();
@@ -31,22 +51,9 @@ inline Outcome run_glyphcut(const std::vector<std::string>& args,
   const auto err_path = dir / ("glyphcut-err-" + std::to_string(::getpid()));
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv;
-    std::string binary = GLYPHCUT_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(args);
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::execv(binary.c_str(), argv.data());
+    std::vector<std::string> command{GLYPHCUT_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    exec_in_child(command, cwd, out_path, err_path);
     ::_exit(127);
   }
   int wstatus = 0;
