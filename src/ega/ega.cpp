@@ -44,12 +44,6 @@ void copy_to_video(FarPtr src, std::uint16_t offset, std::uint32_t count) {
 
 void ega_load_data() { row_offset.fill(0); }
 
-FarPtr huge_add(FarPtr p, std::uint32_t count) {
-  const auto seg = static_cast<std::uint16_t>(p.seg + (p.off >> 4) + (count >> 4));
-  const auto off = static_cast<std::uint16_t>((p.off & 0x0F) + (count & 0x0F));
-  return MK_FP(seg, off);
-}
-
 void huge_fill(FarPtr p, std::uint8_t value, std::uint32_t count) {
   constexpr std::uint32_t kChunk = 0x8000;
   while (count > 0) {

@@ -26,7 +26,11 @@ void set_text_mode();
 void set_map_mask(std::uint16_t mask);
 
 // The far pointer `count` bytes after p, with an offset of 0 to 30.
-FarPtr huge_add(FarPtr p, std::uint32_t count);
+inline FarPtr huge_add(FarPtr p, std::uint32_t count) {
+  const auto seg = static_cast<std::uint16_t>(p.seg + (p.off >> 4) + (count >> 4));
+  const auto off = static_cast<std::uint16_t>((p.off & 0x0F) + (count & 0x0F));
+  return MK_FP(seg, off);
+}
 // memset for blocks that one far pointer cannot span: steps with huge_add, so no offset wraps.
 void huge_fill(FarPtr p, std::uint8_t value, std::uint32_t count);
 

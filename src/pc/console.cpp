@@ -49,9 +49,10 @@ std::string cp437_to_utf8(std::string_view bytes) {
 
 void Console::write(std::string_view bytes) {
   transcript_.append(bytes);
+  std::string host;  // what the terminal gets, in one write
   for (const char byte : bytes) {
     const auto ch = static_cast<unsigned char>(byte);
-    to_host(ch);
+    to_host(host, ch);
     if (ch == '\t') {  // CON expands tabs to the next multiple of eight
       do {
         bios_.teletype(' ', kTeletypeColour);
@@ -63,22 +64,18 @@ void Console::write(std::string_view bytes) {
       bios_.teletype(ch, kTeletypeColour);
     }
   }
+  if (out_ != nullptr) std::fwrite(host.data(), 1, host.size(), out_);
 }
 
-void Console::to_host(unsigned char ch) {
-  if (out_ == nullptr) return;
+void Console::to_host(std::string& out, unsigned char ch) const {
   if (encoding_ == HostEncoding::cp437) {
-    if (ch == '\n') std::fputc('\r', out_);
-    std::fputc(ch, out_);
-    return;
+    if (ch == '\n') out += '\r';
+    out += static_cast<char>(ch);
+  } else if (is_terminal_control(ch)) {
+    out += static_cast<char>(ch);
+  } else {
+    append_utf8(out, kCp437ToUnicode[ch]);
   }
-  if (is_terminal_control(ch)) {
-    std::fputc(ch, out_);
-    return;
-  }
-  std::string utf8;
-  append_utf8(utf8, kCp437ToUnicode[ch]);
-  std::fwrite(utf8.data(), 1, utf8.size(), out_);
 }
 
 void Console::flush() {

@@ -29,7 +29,8 @@ class Console {
   [[nodiscard]] const std::string& transcript() const { return transcript_; }
 
  private:
-  void to_host(unsigned char ch);
+  // Appends what the terminal shows for a byte.
+  void to_host(std::string& out, unsigned char ch) const;
 
   VideoBios& bios_;
   std::FILE* out_ = nullptr;

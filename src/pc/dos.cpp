@@ -71,10 +71,14 @@ FarPtr farmalloc(std::uint32_t size) { return machine().heap().allocate(size); }
 
 void farfree(FarPtr block) { machine().heap().release(block); }
 
-FarPtr memset(FarPtr dst, int value, std::uint16_t count) {
+namespace detail {
+
+FarPtr memset_slow(FarPtr dst, int value, std::uint16_t count) {
   machine().memory().fill(dst, static_cast<std::uint8_t>(value), count);
   return dst;
 }
+
+}  // namespace detail
 
 FarPtr memcpy(FarPtr dst, FarPtr src, std::uint16_t count) {
   machine().memory().copy(dst, src, count);

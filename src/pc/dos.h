@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/dos_files.h"
 #include "pc/far_ptr.h"
@@ -45,7 +46,21 @@ unsigned char inportb(unsigned port);
 FarPtr malloc(std::uint16_t size);
 FarPtr farmalloc(std::uint32_t size);
 void farfree(FarPtr block);
-FarPtr memset(FarPtr dst, int value, std::uint16_t count);
+namespace detail {
+FarPtr memset_slow(FarPtr dst, int value, std::uint16_t count);
+}
+// Most fills lie in one stretch of RAM, below the video window and without an offset that
+// wraps: those go straight to it, as peek and poke do.
+inline FarPtr memset(FarPtr dst, int value, std::uint16_t count) {
+  std::uint8_t* ram = pc::detail::running_ram;
+  const std::uint32_t linear = dst.linear();
+  if (ram == nullptr || dst.off + std::uint32_t{count} > 0x10000u ||
+      linear + count > pc::kVideoWindow) {
+    return detail::memset_slow(dst, value, count);
+  }
+  std::memset(ram + linear, value, count);
+  return dst;
+}
 FarPtr memcpy(FarPtr dst, FarPtr src, std::uint16_t count);
 
 using FILE = pc::DosFile;

@@ -141,8 +141,9 @@ int memory_close(void* cookie) {
 
 // Opens a host file as fopen does with `mode` (r, w or a, then +, b and x), but only a regular
 // file: a FIFO would hold the program until something wrote to it, and a device or a socket is
-// no file of a disk. The open itself does not wait, so a FIFO is seen before it can hold.
-std::FILE* open_regular(const std::string& path, const std::string& mode) {
+// no file of a disk. The open itself does not wait, so a FIFO is seen before it can hold; to a
+// regular file O_NONBLOCK means nothing, so it stays. `size` receives the file's size.
+std::FILE* open_regular(const std::string& path, const std::string& mode, off_t& size) {
   const bool update = mode.find('+') != std::string::npos;
   int flags = O_CLOEXEC | O_NONBLOCK | (update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
   if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
@@ -156,7 +157,7 @@ std::FILE* open_regular(const std::string& path, const std::string& mode) {
     errno = FileFailure::kNotARegularFile;
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = st.st_size;
   const std::string stdio_mode = mode.substr(0, mode.find('x'));  // the file exists now
   std::FILE* file = ::fdopen(fd, stdio_mode.c_str());
   if (file == nullptr) {
@@ -276,13 +277,24 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
   host_mode += 'b';                                         // the host keeps no text translation
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
   const bool creates = writable && !present(path);
-  std::FILE* host = in_memory_ ? open_in_memory(path, host_mode) : open_regular(path, host_mode);
+  off_t size = 0;
+  std::FILE* host =
+      in_memory_ ? open_in_memory(path, host_mode) : open_regular(path, host_mode, size);
   if (host == nullptr) {
     fail(step, path, errno);
     return nullptr;
   }
   if (creates) created_.push_back(path);
   auto file = std::make_unique<DosFile>();
+  // A picture is read a byte at a time through the stream: a buffer that holds all of a small
+  // one brings it in with one read.
+  if (!in_memory_ && !writable) {
+    constexpr off_t kLargestBuffer = 1 << 16;
+    const auto bytes =
+        static_cast<std::size_t>(std::clamp<off_t>(size + 1, BUFSIZ, kLargestBuffer));
+    file->buffer = std::make_unique<char[]>(bytes);
+    std::setvbuf(host, file->buffer.get(), _IOFBF, bytes);
+  }
   file->host = host;
   file->path = path;
   file->writable = writable;

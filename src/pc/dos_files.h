@@ -29,6 +29,7 @@ namespace pc {
 
 struct DosFile {
   std::FILE* host = nullptr;
+  std::unique_ptr<char[]> buffer;  // the stream's, when it is not stdio's own
   std::string path;
   bool writable = false;
   bool error = false;

@@ -41,6 +41,11 @@ struct Rgb {
 }
 
 class Ega {
+  // The plane that a Map Mask enables alone, or -1.
+  static constexpr int single_plane(std::uint8_t mask) {
+    return mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : mask == 8 ? 3 : -1;
+  }
+
  public:
   Ega();
 
@@ -52,10 +57,20 @@ class Ega {
     ++generation_;
   }
   // `count` processor writes at ascending offsets, none past the end of the window.
-  void write_block(std::uint16_t offset, const std::uint8_t* src, std::uint32_t count) {
-    std::uint32_t* cell = planes_.get() + offset;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      cell[i] = (cell[i] & ~write_mask_) | (src[i] * 0x01010101u & write_mask_);
+  // `src` lies in RAM, never in the planes, so the loop may take many bytes at a time.
+  void write_block(std::uint16_t offset, const std::uint8_t* __restrict src, std::uint32_t count) {
+    std::uint32_t* __restrict cell = planes_.get() + offset;
+    const std::uint32_t mask = write_mask_;
+    if (const int plane = single_plane(map_mask_); plane >= 0) {
+      // A plane writer enables one plane at a time: its byte of each word is all that changes.
+      const int shift = 8 * plane;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        cell[i] = (cell[i] & ~mask) | std::uint32_t{src[i]} << shift;
+      }
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        cell[i] = (cell[i] & ~mask) | (src[i] * 0x01010101u & mask);
+      }
     }
     if (count > 0 && offset + count > touched_end_) touched_end_ = offset + count;
     ++generation_;

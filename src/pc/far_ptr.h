@@ -41,8 +41,10 @@ inline constexpr FarPtr kNullFar{};
 
 [[nodiscard]] constexpr FarPtr MK_FP(std::uint16_t seg, std::uint16_t off) { return {seg, off}; }
 
+inline constexpr std::uint32_t kVideoWindow = 0xA0000;  // 64 KiB of the adapter from here
+
 [[nodiscard]] constexpr bool in_video_window(std::uint32_t linear) {
-  return linear - 0xA0000u < 0x10000u;
+  return linear - kVideoWindow < 0x10000u;
 }
 
 namespace detail {

@@ -60,10 +60,12 @@ class HeaderReader {
 void produce(FarPtr dest, std::uint32_t& count, std::uint8_t value, std::uint32_t run) {
   if (count < pcx_line_bytes) {
     const std::uint32_t stored = std::min<std::uint32_t>(run, pcx_line_bytes - count);
+    // A run is 63 bytes at most and huge_add leaves an offset of 30 at most: one far pointer
+    // reaches all of it.
     if (stored == 1) {
       huge_add(dest, count)[0] = value;
     } else {
-      huge_fill(huge_add(dest, count), value, stored);
+      memset(huge_add(dest, count), value, static_cast<std::uint16_t>(stored));
     }
   }
   count += run;
