@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ega/ega.h"
-#include "main/glyphcut.h"
 #include "pc/machine.h"
-#include "pcx/pcx.h"
+#include "tool/ega/ega.h"
+#include "tool/main/glyphcut.h"
+#include "tool/pcx/pcx.h"
 #include "tool/pcx_fixture.h"
 
 namespace {

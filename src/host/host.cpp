@@ -16,7 +16,7 @@
 #include "host/names.h"
 #include "host/reasons.h"
 #include "host/screenshot.h"
-#include "main/glyphcut.h"
+#include "tool/main/glyphcut.h"
 
 namespace host {
 namespace {

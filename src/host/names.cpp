@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "main/glyphcut.h"
 #include "pc/font8x14.h"
+#include "tool/main/glyphcut.h"
 
 namespace host {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "main/glyphcut.h"
 #include "pc/font8x14.h"
 #include "pc/machine.h"
+#include "tool/main/glyphcut.h"
 #include "window/desktop_mouse.h"
 #include "window/frame.h"
 #include "window/live_box.h"

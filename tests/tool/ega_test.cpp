@@ -1,4 +1,4 @@
-#include "ega/ega.h"
+#include "tool/ega/ega.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/graphics.h"
-#include "main/glyphcut.h"
 #include "pc/machine.h"
-#include "pcx/pcx.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/glyphcut.h"
+#include "tool/pcx/pcx.h"
 #include "tool/pcx_fixture.h"
 
 namespace glyphcut {

@@ -1,4 +1,4 @@
-#include "ega/palette.h"
+#include "tool/ega/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ega/ega.h"
-#include "gfx/graphics.h"
-#include "main/glyphcut.h"
 #include "pc/machine.h"
-#include "pcx/pcx.h"
+#include "tool/ega/ega.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/glyphcut.h"
+#include "tool/pcx/pcx.h"
 #include "tool/pcx_fixture.h"
 
 namespace glyphcut {

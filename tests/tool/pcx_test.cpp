@@ -1,4 +1,4 @@
-#include "pcx/pcx.h"
+#include "tool/pcx/pcx.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ega/ega.h"
-#include "main/glyphcut.h"
 #include "pc/machine.h"
+#include "tool/ega/ega.h"
+#include "tool/main/glyphcut.h"
 #include "tool/pcx_fixture.h"
 
 namespace glyphcut {

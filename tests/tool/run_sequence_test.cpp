@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "main/glyphcut.h"
 #include "pc/machine.h"
+#include "tool/main/glyphcut.h"
 
 namespace glyphcut {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/selection.h"
+#include "tool/main/selection.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "ega/ega.h"
-#include "gfx/graphics.h"
-#include "main/glyphcut.h"
-#include "mouse/mouse.h"
 #include "pc/machine.h"
+#include "tool/ega/ega.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/glyphcut.h"
+#include "tool/mouse/mouse.h"
 
 namespace glyphcut {
 namespace {

@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "ega/ega.h"
-#include "gfx/graphics.h"
-#include "main/glyphcut.h"
-#include "main/selection.h"
-#include "mouse/mouse.h"
 #include "pc/machine.h"
+#include "tool/ega/ega.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/glyphcut.h"
+#include "tool/main/selection.h"
+#include "tool/mouse/mouse.h"
 
 namespace window {
 namespace {

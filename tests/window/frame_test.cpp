@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "gfx/graphics.h"
 #include "pc/machine.h"
+#include "tool/gfx/graphics.h"
 #include "window/live_box.h"
 #include "window/paced_script.h"
 

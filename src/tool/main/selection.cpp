@@ -1,7 +1,7 @@
-#include "main/selection.h"
+#include "tool/main/selection.h"
 
-#include "gfx/graphics.h"
-#include "mouse/mouse.h"
+#include "tool/gfx/graphics.h"
+#include "tool/mouse/mouse.h"
 
 namespace glyphcut {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "main/glyphcut.h"
-#include "main/platform.h"
-#include "main/selection.h"
+#include "tool/main/glyphcut.h"
+#include "tool/main/selection.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 

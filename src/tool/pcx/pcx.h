@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "main/platform.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 

@@ -1,8 +1,8 @@
-#include "pcx/pcx.h"
+#include "tool/pcx/pcx.h"
 
 #include <algorithm>
 
-#include "ega/ega.h"
+#include "tool/ega/ega.h"
 
 namespace glyphcut {
 

@@ -1,15 +1,15 @@
-#include "main/glyphcut.h"
+#include "tool/main/glyphcut.h"
 
 #include <cstring>
 
-#include "ega/ega.h"
-#include "gfx/graphics.h"
-#include "main/capture.h"
-#include "main/cp437_text.h"
-#include "main/platform.h"
-#include "main/selection.h"
-#include "mouse/mouse.h"
-#include "pcx/pcx.h"
+#include "tool/ega/ega.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/capture.h"
+#include "tool/main/cp437_text.h"
+#include "tool/main/selection.h"
+#include "tool/mouse/mouse.h"
+#include "tool/pcx/pcx.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "main/platform.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 

@@ -1,11 +1,11 @@
-#include "ega/ega.h"
+#include "tool/ega/ega.h"
 
 #include <algorithm>
 
-#include "ega/palette.h"
-#include "gfx/graphics.h"
-#include "main/glyphcut.h"
-#include "pcx/pcx.h"
+#include "tool/ega/palette.h"
+#include "tool/gfx/graphics.h"
+#include "tool/main/glyphcut.h"
+#include "tool/pcx/pcx.h"
 
 namespace glyphcut {
 

@@ -1,9 +1,9 @@
-#include "ega/palette.h"
+#include "tool/ega/palette.h"
 
 #include <algorithm>
 
-#include "gfx/graphics.h"
-#include "main/platform.h"
+#include "tool/gfx/graphics.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 namespace {

@@ -1,9 +1,9 @@
-#include "main/capture.h"
+#include "tool/main/capture.h"
 
 #include <cstring>
 
-#include "gfx/graphics.h"
-#include "mouse/mouse.h"
+#include "tool/gfx/graphics.h"
+#include "tool/mouse/mouse.h"
 
 namespace glyphcut {
 

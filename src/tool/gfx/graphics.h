@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "main/platform.h"
+#include "tool/platform.h"
 
 namespace glyphcut {
 

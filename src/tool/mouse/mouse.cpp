@@ -1,4 +1,4 @@
-#include "mouse/mouse.h"
+#include "tool/mouse/mouse.h"
 
 namespace glyphcut {
 

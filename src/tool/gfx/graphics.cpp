@@ -1,4 +1,4 @@
-#include "gfx/graphics.h"
+#include "tool/gfx/graphics.h"
 
 #include <cstdlib>
 #include <cstring>
