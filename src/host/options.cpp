@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "pc/hardware.h"
+
 namespace host {
 namespace {
 
@@ -25,8 +27,12 @@ std::optional<std::array<int, 4>> parse_box(const std::string& text) {
     box[static_cast<std::size_t>(i)] = *value;
     start = comma + 1;
   }
-  if (box[0] < 0 || box[2] < 0 || box[0] > 639 || box[2] > 639) return std::nullopt;
-  if (box[1] < 0 || box[3] < 0 || box[1] > 349 || box[3] > 349) return std::nullopt;
+  for (const std::size_t i : {0u, 2u}) {
+    if (box[i] < 0 || box[i] >= pc::kScreenWidth) return std::nullopt;
+  }
+  for (const std::size_t i : {1u, 3u}) {
+    if (box[i] < 0 || box[i] >= pc::kScreenHeight) return std::nullopt;
+  }
   return box;
 }
 

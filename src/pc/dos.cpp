@@ -63,8 +63,6 @@ void outportb(unsigned port, unsigned char value) {
   machine().out_port(static_cast<std::uint16_t>(port), value);
 }
 
-unsigned char inportb(unsigned port) { return machine().in_port(static_cast<std::uint16_t>(port)); }
-
 FarPtr malloc(std::uint16_t size) { return machine().heap().allocate(size); }
 
 FarPtr farmalloc(std::uint32_t size) { return machine().heap().allocate(size); }
@@ -116,10 +114,6 @@ std::size_t fwrite(FarPtr src, std::uint16_t size, std::uint16_t count, FILE* st
   machine().memory().to_host(buffer.data(), src, static_cast<std::uint32_t>(buffer.size()));
   return machine().files().write(buffer.data(), size, count, stream);
 }
-
-int fflush(FILE* stream) { return machine().files().flush(stream); }
-
-int ferror(FILE* stream) { return stream->error ? 1 : 0; }
 
 int fclose(FILE* stream) {
   if (stream->writable) machine().check_break();

@@ -40,7 +40,6 @@ int int86(int number, REGS* in, REGS* out);
 int int86x(int number, REGS* in, REGS* out, SREGS* segs);
 
 void outportb(unsigned port, unsigned char value);
-unsigned char inportb(unsigned port);
 
 // Conventional memory. A refused request gives the null pointer.
 FarPtr malloc(std::uint16_t size);
@@ -70,8 +69,6 @@ std::size_t fread(FarPtr dst, std::uint16_t size, std::uint16_t count, FILE* str
 inline int fgetc(FILE* stream) { return pc::DosFiles::get(stream); }  // -1 at the end, or on error
 std::size_t fwrite(const void* src, std::size_t size, std::size_t count, FILE* stream);
 std::size_t fwrite(FarPtr src, std::uint16_t size, std::uint16_t count, FILE* stream);
-int fflush(FILE* stream);
-int ferror(FILE* stream);
 int fclose(FILE* stream);
 int remove(const char* name);
 int rename(const char* from, const char* to);

@@ -355,14 +355,6 @@ std::size_t DosFiles::write(const void* src, std::size_t size, std::size_t count
   return written / size;
 }
 
-int DosFiles::flush(DosFile* file) {
-  if (std::fflush(file->host) != 0) {
-    file->error = true;
-    fail(FileFailure::Step::write, file->path, errno);
-  }
-  return file->error ? -1 : 0;
-}
-
 int DosFiles::remove(const char* name) {
   const std::string path = resolve(name);
   if (in_memory_ ? memory_.erase(path) == 1 : std::remove(path.c_str()) == 0) return 0;

@@ -84,7 +84,6 @@ class DosFiles {
     return ch != EOF ? ch : end_of_stream(file);
   }
   std::size_t write(const void* src, std::size_t size, std::size_t count, DosFile* file);
-  int flush(DosFile* file);
   int remove(const char* name);
   int rename(const char* from, const char* to);
 

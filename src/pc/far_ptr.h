@@ -6,12 +6,12 @@
 #include <compare>
 #include <cstdint>
 
+#include "pc/hardware.h"
+
 namespace pc {
 
 inline constexpr std::uint32_t kAddressSpace = 0x100000;  // 1 MiB, A20 off
 inline constexpr std::uint32_t kAddressMask = kAddressSpace - 1;
-inline constexpr std::uint16_t kVideoSegment = 0xA000;
-inline constexpr std::uint16_t kTextSegment = 0xB800;
 
 class FarRef;
 
@@ -41,7 +41,7 @@ inline constexpr FarPtr kNullFar{};
 
 [[nodiscard]] constexpr FarPtr MK_FP(std::uint16_t seg, std::uint16_t off) { return {seg, off}; }
 
-inline constexpr std::uint32_t kVideoWindow = 0xA0000;  // 64 KiB of the adapter from here
+inline constexpr std::uint32_t kVideoWindow = std::uint32_t{kVideoSegment} << 4;  // 64 KiB
 
 [[nodiscard]] constexpr bool in_video_window(std::uint32_t linear) {
   return linear - kVideoWindow < 0x10000u;

@@ -7,11 +7,6 @@ namespace {
 
 Machine* g_current = nullptr;
 
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
-constexpr std::uint16_t kSequencerData = 0x3C5;
-constexpr std::uint8_t kVideoInterrupt = 0x10;
-constexpr std::uint8_t kMouseInterrupt = 0x33;
-
 // Mouse polls in a row that find nothing changed before the program counts as idle: the
 // selection reads the button, x and y in turn, so three quiet polls are one quiet pass.
 constexpr int kQuietPolls = 3;
@@ -136,14 +131,15 @@ void Machine::out_port(std::uint16_t port, std::uint8_t value) {
     case kSequencerData:
       ega_->sequencer_data(value);
       break;
+    case kGraphicsIndex:
+      ega_->graphics_index(value);
+      break;
+    case kGraphicsData:
+      ega_->graphics_data(value);
+      break;
     default:  // nothing else is wired
       break;
   }
-}
-
-std::uint8_t Machine::in_port(std::uint16_t port) {
-  static_cast<void>(port);
-  return 0xFF;  // an open bus
 }
 
 void Machine::check_break() {

@@ -19,6 +19,7 @@
 #include "pc/dos_files.h"
 #include "pc/ega.h"
 #include "pc/front_end.h"
+#include "pc/hardware.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/mouse_driver.h"
@@ -33,7 +34,7 @@ struct MachineConfig {
   // Conventional memory left to the program's heap: 80 KiB for DOS and the program, then
   // everything up to the video memory at A000h, 560 KiB.
   std::uint16_t heap_first_segment = 0x1400;
-  std::uint16_t heap_end_segment = 0xA000;
+  std::uint16_t heap_end_segment = kVideoSegment;
 };
 
 // How a program ends before returning from main: exit() throws this to the machine's run.
@@ -93,7 +94,6 @@ class Machine {
   void hook_interrupt(std::uint8_t number, InterruptHandler handler);  // for tests
 
   void out_port(std::uint16_t port, std::uint8_t value);
-  [[nodiscard]] std::uint8_t in_port(std::uint16_t port);
 
   // Called by the devices when the program waits for input. Returns false when no input will
   // come; ends the run when the machine is switched off or a break is pending.

@@ -10,8 +10,8 @@
 namespace pc {
 namespace {
 
-constexpr std::uint32_t kVideoBase = 0xA0000;
-constexpr std::uint32_t kVideoEnd = 0xB0000;
+constexpr std::uint32_t kVideoBase = kVideoWindow;
+constexpr std::uint32_t kVideoEnd = kVideoWindow + 0x10000;
 
 bool in_video(std::uint32_t linear) { return linear >= kVideoBase && linear < kVideoEnd; }
 
@@ -49,7 +49,7 @@ Memory::Memory(Ega* ega)
   if (!ram_) throw std::bad_alloc();
 }
 
-std::uint8_t Memory::read(std::uint32_t linear) const {
+std::uint8_t Memory::read(std::uint32_t linear) {
   linear &= kAddressMask;
   if (in_video(linear)) {
     return ega_ ? ega_->read(static_cast<std::uint16_t>(linear - kVideoBase)) : 0xFF;
@@ -100,11 +100,15 @@ void Memory::copy(FarPtr dst, FarPtr src, std::uint32_t count) {
   }
 }
 
-void Memory::to_host(void* dst, FarPtr src, std::uint32_t count) const {
+void Memory::to_host(void* dst, FarPtr src, std::uint32_t count) {
   auto* out = static_cast<std::uint8_t*>(dst);
   for_each_run(src, count, [&](std::uint32_t linear, std::uint32_t run) {
     if (in_video(linear)) {
-      for (std::uint32_t i = 0; i < run; ++i) out[i] = read(linear + i);
+      if (ega_) {
+        ega_->read_block(static_cast<std::uint16_t>(linear - kVideoBase), out, run);
+      } else {
+        std::memset(out, 0xFF, run);
+      }
     } else {
       std::memcpy(out, ram_.get() + linear, run);
     }

@@ -15,14 +15,15 @@ class Memory {
  public:
   explicit Memory(Ega* ega);
 
-  [[nodiscard]] std::uint8_t read(std::uint32_t linear) const;
+  // A read of the video window loads the adapter's latches, as the processor's would.
+  [[nodiscard]] std::uint8_t read(std::uint32_t linear);
   void write(std::uint32_t linear, std::uint8_t value);
 
   // Block operations with the processor's far-pointer semantics: offsets wrap at 64 KiB and
   // bytes move one at a time in ascending order, whatever lies behind the addresses.
   void fill(FarPtr dst, std::uint8_t value, std::uint32_t count);
   void copy(FarPtr dst, FarPtr src, std::uint32_t count);
-  void to_host(void* dst, FarPtr src, std::uint32_t count) const;
+  void to_host(void* dst, FarPtr src, std::uint32_t count);
   void from_host(FarPtr dst, const void* src, std::uint32_t count);
 
   // RAM as bytes, for tests that look behind a block.

@@ -10,7 +10,6 @@
 namespace pc {
 namespace {
 
-constexpr std::uint8_t kModeGraphics = 0x10;
 constexpr int kMickeyMin = -32768;
 constexpr int kMickeyMax = 32767;
 
@@ -198,42 +197,42 @@ void MouseDriver::service(CpuRegs& r) {
   const View before = view();
 
   switch (function) {
-    case 0x00:  // reset and status
-    case 0x21:  // software reset
+    case kMouseReset:  // reset and status
+    case kMouseSoftwareReset:
       reset_state();
       r.ax = 0xFFFF;
       r.bx = config_.buttons;
       break;
-    case 0x01:  // show cursor
+    case kMouseShowCursor:
       if (visibility_ < 0) ++visibility_;
       excluded_ = false;
       break;
-    case 0x02:  // hide cursor
+    case kMouseHideCursor:
       --visibility_;
       break;
-    case 0x03:  // position and buttons
+    case kMouseGetPosition:  // position and buttons
       machine_.pump(Wait::mouse);
       r.bx = buttons_;
       r.cx = reported(x_);
       r.dx = reported(y_);
       break;
-    case 0x04:  // set position
+    case kMouseSetPosition:
       x_ = as_signed(r.cx);
       y_ = as_signed(r.dx);
       clamp_position();
       break;
-    case 0x05:  // press data
-    case 0x06:  // release data
+    case kMousePressData:
+    case kMouseReleaseData:
       machine_.pump(Wait::mouse);
       button_data(r, function == 0x05);
       break;
-    case 0x07:  // horizontal limits
+    case kMouseHorizontalLimits:
       set_limits(min_x_, max_x_, r.cx, r.dx);
       break;
-    case 0x08:  // vertical limits
+    case kMouseVerticalLimits:
       set_limits(min_y_, max_y_, r.cx, r.dx);
       break;
-    case 0x09: {  // graphics cursor: 16 screen-mask words, then 16 cursor-mask words
+    case kMouseGraphicsCursor: {  // 16 screen-mask words, then 16 cursor-mask words
       std::array<std::uint8_t, 64> bytes{};
       machine_.memory().to_host(bytes.data(), FarPtr{r.es, r.dx}, bytes.size());
       shape_.hot_x = as_signed(r.bx);
@@ -245,7 +244,7 @@ void MouseDriver::service(CpuRegs& r) {
       }
       break;
     }
-    case 0x0A:  // text cursor
+    case kMouseTextCursor:
       if (r.bx == 0) {
         text_cursor_type_ = 0;
         text_screen_mask_ = r.cx;
@@ -256,39 +255,39 @@ void MouseDriver::service(CpuRegs& r) {
         text_last_line_ = r.dx;
       }
       break;
-    case 0x0B:  // motion counters
+    case kMouseMotion:  // motion counters
       machine_.pump(Wait::mouse);
       r.cx = static_cast<std::uint16_t>(mickey_x_);
       r.dx = static_cast<std::uint16_t>(mickey_y_);
       mickey_x_ = mickey_y_ = 0;
       break;
-    case 0x0C:  // event handler
+    case kMouseEventHandler:
       // Only recorded: the program is native code and there is no processor here to call
       // a far handler on mouse events.
       handler_mask_ = r.cx;
       handler_ = FarPtr{r.es, r.dx};
       break;
-    case 0x0F:  // mickeys per 8 pixels
+    case kMouseMickeyRatio:  // mickeys per 8 pixels
       ratio_x_ = r.cx;
       ratio_y_ = r.dx;
       break;
-    case 0x10:  // conditional hide area, until the next show
+    case kMouseHideArea:  // conditional hide area, until the next show
       excluded_ = true;
       exclude_left_ = std::min(as_signed(r.cx), as_signed(r.si));
       exclude_right_ = std::max(as_signed(r.cx), as_signed(r.si));
       exclude_top_ = std::min(as_signed(r.dx), as_signed(r.di));
       exclude_bottom_ = std::max(as_signed(r.dx), as_signed(r.di));
       break;
-    case 0x13:  // double-speed threshold
+    case kMouseDoubleSpeed:  // double-speed threshold
       double_speed_ = r.dx;
       break;
-    case 0x15: {  // size of the state
+    case kMouseStateSize: {
       std::uint16_t words = 0;
       for_each_saved([&](auto&) { ++words; });
       r.bx = static_cast<std::uint16_t>(2 * words);
       break;
     }
-    case 0x16: {  // save the state to ES:DX
+    case kMouseSaveState: {  // to ES:DX
       std::vector<std::uint8_t> bytes;
       for_each_saved([&](auto& value) {
         const auto word = static_cast<std::uint16_t>(value);
@@ -299,7 +298,7 @@ void MouseDriver::service(CpuRegs& r) {
                                   static_cast<std::uint32_t>(bytes.size()));
       break;
     }
-    case 0x17: {  // restore the state from ES:DX
+    case kMouseRestoreState: {  // from ES:DX
       std::uint16_t words = 0;
       for_each_saved([&](auto&) { ++words; });
       std::vector<std::uint8_t> bytes(2u * words);
@@ -320,29 +319,29 @@ void MouseDriver::service(CpuRegs& r) {
       });
       break;
     }
-    case 0x1A:  // set sensitivity
+    case kMouseSetSensitivity:
       sensitivity_x_ = r.bx;
       sensitivity_y_ = r.cx;
       sensitivity_threshold_ = r.dx;
       break;
-    case 0x1B:  // get sensitivity
+    case kMouseGetSensitivity:
       r.bx = sensitivity_x_;
       r.cx = sensitivity_y_;
       r.dx = sensitivity_threshold_;
       break;
-    case 0x1D:  // set display page
+    case kMouseSetPage:
       page_ = r.bx;
       break;
-    case 0x1E:  // get display page
+    case kMouseGetPage:
       r.bx = page_;
       break;
-    case 0x22:  // set message language
+    case kMouseSetLanguage:
       language_ = r.bx;
       break;
-    case 0x23:  // get message language
+    case kMouseGetLanguage:
       r.bx = language_;
       break;
-    case 0x24:  // version, type and interrupt line
+    case kMouseVersion:  // version, type and interrupt line
       if (!config_.answers_info) {
         r.ax = 0xFFFF;
         break;
@@ -395,9 +394,9 @@ void MouseDriver::set_buttons(std::uint16_t bits) {
 
 void MouseDriver::mode_changed(std::uint8_t mode) {
   const View before = view();
-  screen_width_ = 640;
-  if (mode == kModeGraphics) {
-    screen_height_ = 350;
+  screen_width_ = kScreenWidth;
+  if (mode == kModeEgaHigh) {
+    screen_height_ = kScreenHeight;
     granularity_ = 1;
   } else {  // text mode: 8 x 8 cells on a 640 x 200 virtual screen
     screen_height_ = 200;

@@ -12,6 +12,7 @@
 
 #include "pc/cpu_regs.h"
 #include "pc/far_ptr.h"
+#include "pc/hardware.h"
 
 namespace pc {
 

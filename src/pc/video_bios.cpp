@@ -16,37 +16,37 @@ VideoBios::VideoBios(Machine& machine, bool has_ega) : machine_(machine), has_eg
 
 void VideoBios::service(CpuRegs& r) {
   switch (r.ah()) {
-    case 0x00:  // set video mode
+    case kVideoSetMode:
       set_mode(r.al());
       break;
-    case 0x02:  // set cursor position
+    case kVideoSetCursor:
       set_cursor(r.dh(), r.dl());
       break;
-    case 0x03:  // get cursor position and shape
+    case kVideoGetCursor:  // position and shape
       r.dx = CpuRegs::word(static_cast<std::uint8_t>(row_), static_cast<std::uint8_t>(column_));
       r.cx = 0x0B0C;
       break;
-    case 0x0E:  // teletype output
+    case kVideoTeletype:
       teletype(r.al(), r.bl());
       break;
-    case 0x0F:  // get video mode
+    case kVideoGetMode:
       r.ax = CpuRegs::word(kTextColumns, mode_);
       r.bx &= 0x00FF;  // page 0
       break;
-    case 0x10:  // palette registers
+    case kVideoPalette:
       if (!has_ega_) break;
-      if (r.al() == 0x00) {  // set one register
+      if (r.al() == kPaletteSetOne) {
         machine_.ega()->set_palette(r.bl(), r.bh());
-      } else if (r.al() == 0x02) {  // set all sixteen and the border from ES:DX
+      } else if (r.al() == kPaletteSetAll) {  // the border is not shown
         for (int i = 0; i < 16; ++i) {
           machine_.ega()->set_palette(i, machine_.memory().read((FarPtr{r.es, r.dx} + i).linear()));
         }
       }
       break;
-    case 0x12:                           // alternate select
-      if (has_ega_ && r.bl() == 0x10) {  // EGA information
-        r.bx = 0x0003;                   // colour monitor, 256 KiB
-        r.cx = 0x0009;                   // no feature bits, enhanced colour display
+    case kVideoAlternateSelect:
+      if (has_ega_ && r.bl() == kAlternateEgaInfo) {
+        r.bx = 0x0003;  // colour monitor, 256 KiB
+        r.cx = 0x0009;  // no feature bits, enhanced colour display
       }
       break;
     default:  // functions nobody here calls
@@ -55,13 +55,13 @@ void VideoBios::service(CpuRegs& r) {
 }
 
 void VideoBios::set_mode(std::uint8_t mode_byte) {
-  const std::uint8_t mode = mode_byte & 0x7F;
-  const bool clear = (mode_byte & 0x80) == 0;
-  if (mode != 0x03 && !(mode == 0x10 && has_ega_)) return;  // modes this adapter lacks
+  const std::uint8_t mode = mode_byte & ~kModeKeepMemory;
+  const bool clear = (mode_byte & kModeKeepMemory) == 0;
+  if (mode != kModeText && !(mode == kModeEgaHigh && has_ega_)) return;  // modes it lacks
   machine_.before_mode_set(mode);
   mode_ = mode;
   if (has_ega_) machine_.ega()->reset_for_mode(mode, clear);
-  if (mode == 0x03 && clear) {
+  if (mode == kModeText && clear) {
     for (int i = 0; i < kTextColumns * kTextRows; ++i) {
       machine_.memory().write(kTextBase + 2 * i, ' ');
       machine_.memory().write(kTextBase + 2 * i + 1, kTextAttribute);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pc/cpu_regs.h"
+#include "pc/hardware.h"
 
 namespace pc {
 
@@ -27,7 +28,7 @@ class VideoBios {
   // AL of function 00h: bit 7 set keeps video memory.
   void set_mode(std::uint8_t mode);
   [[nodiscard]] std::uint8_t mode() const { return mode_; }
-  [[nodiscard]] bool graphics() const { return mode_ == 0x10; }
+  [[nodiscard]] bool graphics() const { return mode_ == kModeEgaHigh; }
 
   void set_cursor(int row, int column);
   [[nodiscard]] int cursor_row() const { return row_; }
@@ -49,7 +50,7 @@ class VideoBios {
 
   Machine& machine_;
   bool has_ega_;
-  std::uint8_t mode_ = 0x03;
+  std::uint8_t mode_ = kModeText;
   int row_ = 0;
   int column_ = 0;
   std::uint64_t generation_ = 0;

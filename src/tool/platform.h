@@ -5,8 +5,12 @@
 #include <cstdint>
 
 #include "pc/dos.h"
+#include "pc/hardware.h"
 
 namespace glyphcut {
+
+// The hardware's numbers: modes, geometry, ports, registers, interrupts, mouse functions.
+using namespace pc::hardware;  // NOLINT(google-build-using-namespace)
 
 using dos::FarPtr;
 using dos::MK_FP;
@@ -26,7 +30,6 @@ using dos::memcpy;
 using dos::memset;
 
 using dos::fclose;
-using dos::fflush;
 using dos::fgetc;
 using dos::FILE;
 using dos::fopen;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "pc/font8x14.h"
 #include "pc/machine.h"
 
@@ -39,8 +45,6 @@ TEST(Ega, PixelsTakeBitKFromPlaneKWithBit7Leftmost) {
   EXPECT_EQ(ega.pixel(0, 1), 9);
   EXPECT_EQ(ega.pixel(7, 1), 8);
   EXPECT_EQ(ega.pixel(1, 1), 0);
-  ega.xor_pixel(7, 1, 15);
-  EXPECT_EQ(ega.pixel(7, 1), 7);
   ega.set_pixel(639, 349, 12);
   EXPECT_EQ(ega.pixel(639, 349), 12);
   EXPECT_EQ(ega.plane_byte(2, 27999), 0x01);
@@ -121,6 +125,213 @@ TEST(VideoBios, TeletypeInTextModeWritesCharactersAtB800) {
   EXPECT_EQ(bios.text_char(2, 0), 'Z');
   EXPECT_EQ(bios.text_attribute(2, 0), 0x07);
   EXPECT_EQ(m.memory().read(0xB8000 + 2 * (80 + 2)), 0xCD);
+}
+
+// The graphics controller, reached as a program reaches it: ports 3C4h/3C5h and 3CEh/3CFh,
+// and reads and writes through the A0000h window. The expected bytes are worked out by hand
+// from the adapter's data path: rotate, set/reset, function with the latches, bit mask, map
+// mask.
+using Planes = std::array<std::uint8_t, 4>;  // plane 0 first
+
+constexpr std::uint32_t kLatched = kVideoWindow;     // the byte whose read loads the latches
+constexpr std::uint32_t kTarget = kVideoWindow + 1;  // the byte written
+constexpr Planes kLatchedPlanes = {0x0F, 0x33, 0x55, 0xF0};  // pixels 8,12,10,14,1,5,3,7
+constexpr Planes kTargetPlanes = {0x99, 0x99, 0x99, 0x99};
+
+struct Rig {
+  Machine m;
+  Rig() {
+    for (int p = 0; p < kPlanes; ++p) {
+      m.ega()->set_plane_byte(p, 0, kLatchedPlanes[static_cast<std::size_t>(p)]);
+      m.ega()->set_plane_byte(p, 1, kTargetPlanes[static_cast<std::size_t>(p)]);
+    }
+  }
+  void graphics(std::uint8_t index, std::uint8_t value) {
+    m.out_port(kGraphicsIndex, index);
+    m.out_port(kGraphicsData, value);
+  }
+  void map_mask(std::uint8_t mask) {
+    m.out_port(kSequencerIndex, kMapMaskRegister);
+    m.out_port(kSequencerData, mask);
+  }
+  [[nodiscard]] Planes planes(std::uint16_t offset) const {
+    Planes out{};
+    for (int p = 0; p < kPlanes; ++p)
+      out[static_cast<std::size_t>(p)] = m.ega()->plane_byte(p, offset);
+    return out;
+  }
+};
+
+struct WriteCase {
+  std::string what;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> registers;  // graphics controller
+  std::uint8_t map_mask;
+  std::uint8_t data;
+  Planes expected;  // of the target byte, plane 0 first
+};
+
+TEST(GraphicsController, WritesCombineDataLatchesFunctionAndMasks) {
+  const std::vector<WriteCase> cases = {
+      {"mode set state: the byte in every plane", {}, 0x0F, 0xA5, {0xA5, 0xA5, 0xA5, 0xA5}},
+      {"Map Mask keeps the planes it leaves out", {}, 0x05, 0xA5, {0xA5, 0x99, 0xA5, 0x99}},
+      {"rotate right by 4", {{kDataRotateRegister, 4}}, 0x0F, 0x1E, {0xE1, 0xE1, 0xE1, 0xE1}},
+      {"rotate right by 1", {{kDataRotateRegister, 1}}, 0x0F, 0x03, {0x81, 0x81, 0x81, 0x81}},
+      {"set/reset in every plane replaces the data",
+       {{kSetResetRegister, 0x05}, {kEnableSetResetRegister, 0x0F}},
+       0x0F,
+       0x3C,
+       {0xFF, 0x00, 0xFF, 0x00}},
+      {"set/reset in planes 0 and 1 only",
+       {{kSetResetRegister, 0x01}, {kEnableSetResetRegister, 0x03}},
+       0x0F,
+       0x3C,
+       {0xFF, 0x00, 0x3C, 0x3C}},
+      {"AND with the latches",
+       {{kDataRotateRegister, kFunctionAnd}},
+       0x0F,
+       0x0F,
+       {0x0F, 0x03, 0x05, 0x00}},
+      {"OR with the latches",
+       {{kDataRotateRegister, kFunctionOr}},
+       0x0F,
+       0x0F,
+       {0x0F, 0x3F, 0x5F, 0xFF}},
+      {"XOR with the latches",
+       {{kDataRotateRegister, kFunctionXor}},
+       0x0F,
+       0xFF,
+       {0xF0, 0xCC, 0xAA, 0x0F}},
+      {"rotation comes before the function",
+       {{kDataRotateRegister, kFunctionXor | 4}},
+       0x0F,
+       0x0F,
+       {0xFF, 0xC3, 0xA5, 0x00}},
+      {"bit mask: the other bits come from the latches",
+       {{kBitMaskRegister, 0xF0}},
+       0x0F,
+       0x00,
+       {0x0F, 0x03, 0x05, 0x00}},
+      {"XOR of colour 15 at one pixel inverts it in every plane",
+       {{kSetResetRegister, 0x0F},
+        {kEnableSetResetRegister, 0x0F},
+        {kDataRotateRegister, kFunctionXor},
+        {kBitMaskRegister, 0x80}},
+       0x0F,
+       0x00,
+       {0x8F, 0xB3, 0xD5, 0x70}},
+      {"write mode 2: the low nibble as a colour",
+       {{kModeRegister, kWriteMode2}},
+       0x0F,
+       0x06,
+       {0x00, 0xFF, 0xFF, 0x00}},
+      {"write mode 2 under a bit mask",
+       {{kModeRegister, kWriteMode2}, {kBitMaskRegister, 0x0F}},
+       0x0F,
+       0x09,
+       {0x0F, 0x30, 0x50, 0xFF}},
+      {"write mode 2 ignores rotation and set/reset",
+       {{kModeRegister, kWriteMode2},
+        {kDataRotateRegister, 3},
+        {kSetResetRegister, 0x00},
+        {kEnableSetResetRegister, 0x0F}},
+       0x0F,
+       0x01,
+       {0xFF, 0x00, 0x00, 0x00}},
+      {"write mode 2 with XOR",
+       {{kModeRegister, kWriteMode2}, {kDataRotateRegister, kFunctionXor}},
+       0x0F,
+       0x03,
+       {0xF0, 0xCC, 0x55, 0xF0}},
+      {"write mode 1 writes the latches, whatever the data, function and bit mask",
+       {{kModeRegister, kWriteMode1},
+        {kDataRotateRegister, kFunctionXor},
+        {kBitMaskRegister, 0x0F}},
+       0x0F,
+       0x77,
+       kLatchedPlanes},
+      {"write mode 1 under the Map Mask",
+       {{kModeRegister, kWriteMode1}},
+       0x0A,
+       0x77,
+       {0x99, 0x33, 0x99, 0xF0}},
+      {"registers the controller lacks are ignored",
+       {{6, 0xFF}, {9, 0xFF}},
+       0x0F,
+       0x12,
+       {0x12, 0x12, 0x12, 0x12}},
+  };
+  for (const WriteCase& c : cases) {
+    Rig rig;
+    for (const auto& [index, value] : c.registers) rig.graphics(index, value);
+    rig.map_mask(c.map_mask);
+    static_cast<void>(rig.m.memory().read(kLatched));
+    rig.m.memory().write(kTarget, c.data);
+    EXPECT_EQ(rig.planes(1), c.expected) << c.what;
+    EXPECT_EQ(rig.planes(0), kLatchedPlanes) << c.what;
+  }
+}
+
+TEST(GraphicsController, ReadsLoadTheLatchesAndReturnTheSelectedPlaneOrAComparison) {
+  struct ReadCase {
+    std::string what;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> registers;
+    std::uint8_t expected;
+  };
+  const std::vector<ReadCase> cases = {
+      {"plane 0 after a mode set", {}, 0x0F},
+      {"Read Map Select 1", {{kReadMapRegister, 1}}, 0x33},
+      {"Read Map Select 2", {{kReadMapRegister, 2}}, 0x55},
+      {"Read Map Select 3", {{kReadMapRegister, 3}}, 0xF0},
+      {"read mode 1: where colour 5 is",
+       {{kModeRegister, kReadMode1}, {kColorCompareRegister, 5}},
+       0x04},
+      {"read mode 1: colour 7", {{kModeRegister, kReadMode1}, {kColorCompareRegister, 7}}, 0x01},
+      {"read mode 1 compares only the planes kept",
+       {{kModeRegister, kReadMode1}, {kColorCompareRegister, 1}, {kColorDontCareRegister, 1}},
+       0x0F},
+      {"read mode 1 with no plane kept matches everywhere",
+       {{kModeRegister, kReadMode1}, {kColorDontCareRegister, 0}},
+       0xFF},
+  };
+  for (const ReadCase& c : cases) {
+    Rig rig;
+    for (const auto& [index, value] : c.registers) rig.graphics(index, value);
+    EXPECT_EQ(rig.m.memory().read(kLatched), c.expected) << c.what;
+    EXPECT_EQ(rig.m.ega()->latches(), 0xF055330Fu) << c.what;
+  }
+}
+
+TEST(GraphicsController, WriteMode1CopiesAByteOfEveryPlaneThroughTheLatches) {
+  Rig rig;
+  rig.graphics(kModeRegister, kWriteMode1);
+  rig.m.memory().copy({kVideoSegment, 100}, {kVideoSegment, 0}, 2);
+  EXPECT_EQ(rig.planes(100), kLatchedPlanes);
+  EXPECT_EQ(rig.planes(101), kTargetPlanes);
+}
+
+TEST(GraphicsController, BlockWritesGoThroughTheControllerToo) {
+  Rig rig;
+  rig.graphics(kDataRotateRegister, kFunctionXor);
+  static_cast<void>(rig.m.memory().read(kLatched));
+  const std::uint8_t data[3] = {0xFF, 0x00, 0x0F};
+  rig.m.memory().from_host({kVideoSegment, 10}, data, 3);
+  EXPECT_EQ(rig.planes(10), (Planes{0xF0, 0xCC, 0xAA, 0x0F}));
+  EXPECT_EQ(rig.planes(11), kLatchedPlanes);
+  EXPECT_EQ(rig.planes(12), (Planes{0x00, 0x3C, 0x5A, 0xFF}));
+}
+
+TEST(GraphicsController, AModeSetRestoresItsDefaults) {
+  Rig rig;
+  rig.graphics(kSetResetRegister, 0x0F);
+  rig.graphics(kEnableSetResetRegister, 0x0F);
+  rig.graphics(kDataRotateRegister, kFunctionXor | 3);
+  rig.graphics(kModeRegister, kWriteMode2 | kReadMode1);
+  rig.graphics(kReadMapRegister, 2);
+  rig.graphics(kBitMaskRegister, 0x01);
+  rig.m.video_bios().set_mode(kModeEgaHigh | kModeKeepMemory);
+  rig.m.memory().write(kTarget, 0x3C);
+  EXPECT_EQ(rig.planes(1), (Planes{0x3C, 0x3C, 0x3C, 0x3C}));
+  EXPECT_EQ(rig.m.memory().read(kLatched), 0x0F) << "read mode 0, plane 0";
 }
 
 }  // namespace

@@ -428,6 +428,23 @@ TEST_F(GraphicsRectangleTest, CopyModeSetsTheOutlineToColour15) {
   }
 }
 
+// The library programs the graphics controller for its lines and reads; the plane writer and
+// the BIOS that come after it write through the controller in the state of the mode set.
+TEST_F(GraphicsRectangleTest, DrawingAndCapturingLeaveTheControllerAsTheModeSetDid) {
+  for (const std::int16_t mode : {kXorPut, kCopyPut}) {
+    setwritemode(mode);
+    rectangle(10, 10, 100, 60);
+    const pc::FarPtr buffer{0x2000, 0};
+    getimage(10, 10, 100, 60, buffer);
+    pc::Memory& memory = machine_.memory();
+    memory.write(pc::kVideoWindow + 5, 0xA5);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(ega().plane_byte(p, 5), 0xA5) << mode << " plane " << p;
+    EXPECT_EQ(memory.read(pc::kVideoWindow + 5), 0xA5) << "read mode 0, plane 0";
+    ega().set_plane_byte(0, 5, 0x3C);
+    EXPECT_EQ(memory.read(pc::kVideoWindow + 5), 0x3C) << "read mode 0, plane 0";
+  }
+}
+
 // --- Image blocks ---
 
 TEST(GraphicsImageSizeTest, SizesAndTheTooLargeLimit) {

@@ -9,20 +9,17 @@
 
 namespace glyphcut {
 
-std::array<std::uint16_t, kScreenRows> row_offset{};
+std::array<std::uint16_t, kScreenHeight> row_offset{};
 
 namespace {
 
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
-constexpr std::uint16_t kSequencerData = 0x3C5;
-constexpr std::uint8_t kMapMaskRegister = 2;
 constexpr std::uint8_t kAllPlanes = 0x0F;
 
 void bios_set_mode(std::uint8_t mode) {
   REGS r{};
-  r.h.ah = 0x00;
-  r.h.al = mode;  // top bit clear: the BIOS clears video memory
-  int86(0x10, &r, &r);
+  r.h.ah = kVideoSetMode;
+  r.h.al = mode;  // without kModeKeepMemory: the BIOS clears video memory
+  int86(kVideoInterrupt, &r, &r);
 }
 
 // Copies `count` bytes from a picture block into video memory at `offset`. The source is
@@ -80,12 +77,12 @@ void start_graphics() {
 }
 
 void set_ega_mode() {
-  for (int r = 0; r < kScreenRows; ++r)
-    row_offset[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r * kRowBytes);
-  bios_set_mode(0x10);
+  for (int r = 0; r < kScreenHeight; ++r)
+    row_offset[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r * kBytesPerRow);
+  bios_set_mode(kModeEgaHigh);
 }
 
-void set_text_mode() { bios_set_mode(0x03); }
+void set_text_mode() { bios_set_mode(kModeText); }
 
 void set_map_mask(std::uint16_t mask) {
   outportb(kSequencerIndex, kMapMaskRegister);
@@ -93,9 +90,9 @@ void set_map_mask(std::uint16_t mask) {
 }
 
 void put_planar_row(FarPtr src, std::uint16_t count, std::uint16_t row) {
-  if (row >= kScreenRows) return;
+  if (row >= kScreenHeight) return;
   const std::uint16_t d = row_offset[row];
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kPlanes; ++k) {
     set_map_mask(static_cast<std::uint16_t>(1u << k));
     copy_to_video(huge_add(src, std::uint32_t{count} * static_cast<std::uint32_t>(k)), d, count);
   }
@@ -105,10 +102,10 @@ void put_planar_row(FarPtr src, std::uint16_t count, std::uint16_t row) {
 void show_mono_image(FarPtr image) {
   // The Map Mask is still 0Fh from the mode set: each byte lands in all four planes, so a set
   // bit is colour 15 and a clear bit colour 0.
-  const int rows = std::min<int>(pcx_height, kScreenRows);
+  const int rows = std::min<int>(pcx_height, kScreenHeight);
   for (int r = 0; r < rows; ++r) {
     copy_to_video(huge_add(image, std::uint32_t{pcx_line_bytes} * static_cast<std::uint32_t>(r)),
-                  static_cast<std::uint16_t>(r * kRowBytes), pcx_line_bytes);
+                  static_cast<std::uint16_t>(r * kBytesPerRow), pcx_line_bytes);
   }
 }
 

@@ -13,11 +13,7 @@
 
 namespace glyphcut {
 
-inline constexpr int kScreenRows = 350;
-inline constexpr int kRowBytes = 80;
-inline constexpr std::uint16_t kVideoSegment = 0xA000;
-
-extern std::array<std::uint16_t, kScreenRows> row_offset;
+extern std::array<std::uint16_t, kScreenHeight> row_offset;
 
 // Starts the graphics library and sets mode 10h, or prints why not and ends with status 1.
 void start_graphics();

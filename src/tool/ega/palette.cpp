@@ -44,10 +44,11 @@ void set_ega_palette(const std::uint8_t* table, std::int16_t count) {
   const int n = std::min<int>(count, kPaletteEntries);
   for (int i = 0; i < n; ++i) {
     REGS r{};
-    r.x.ax = 0x1000;  // set one palette register
+    r.h.ah = kVideoPalette;
+    r.h.al = kPaletteSetOne;
     r.h.bl = static_cast<std::uint8_t>(i);
     r.h.bh = table[i];
-    int86(0x10, &r, &r);
+    int86(kVideoInterrupt, &r, &r);
   }
 }
 

@@ -1,10 +1,8 @@
 #include "tool/gfx/graphics.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include "pc/machine.h"
 
 namespace glyphcut {
 
@@ -13,16 +11,9 @@ const std::uint8_t EGAVGA_driver[kDriverImageSize] = {
 
 namespace {
 
-constexpr int kVideoInterrupt = 0x10;
 constexpr std::uint8_t kDriverVersion = 1;  // images of another major version are refused
 constexpr std::size_t kDriverHeader = 12;   // magic and name
-constexpr std::uint8_t kGraphicsMode = 0x10;
 constexpr int kNoMode = -1;
-constexpr int kBytesPerRow = 80;
-
-// What the mode set loads: the CGA colours with brown, as 6-bit rgbRGB values.
-constexpr std::int8_t kDefaultPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                             0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // Mask for the last byte of a plane row, by (W - 1) mod 8.
 constexpr std::uint8_t kLastByteMask[8] = {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
@@ -43,15 +34,12 @@ struct GraphState {
 
 GraphState g;
 
-// The adapter to draw on, or null before initgraph.
-pc::Ega* screen() { return g.started ? pc::Machine::current().ega() : nullptr; }
-
 bool adapter_present() {
   REGS r{};
-  r.h.ah = 0x12;
-  r.h.bl = 0x10;  // EGA information: an EGA or VGA changes BL, anything else leaves it
+  r.h.ah = kVideoAlternateSelect;
+  r.h.bl = kAlternateEgaInfo;  // an EGA or VGA changes BL, anything else leaves it
   int86(kVideoInterrupt, &r, &r);
-  return r.h.bl != 0x10;
+  return r.h.bl != kAlternateEgaInfo;
 }
 
 void fail(std::int16_t* driver, std::int16_t code) {
@@ -59,29 +47,46 @@ void fail(std::int16_t* driver, std::int16_t code) {
   g.result = code;
 }
 
-void plot(pc::Ega& ega, int x, int y) {
-  if (x < 0 || x > kMaxX || y < 0 || y > kMaxY) return;
-  if (g.write_mode == kXorPut) {
-    ega.xor_pixel(x, y, g.colour);
-  } else {
-    ega.set_pixel(x, y, g.colour);
+void graphics_register(std::uint8_t index, std::uint8_t value) {
+  outportb(kGraphicsIndex, index);
+  outportb(kGraphicsData, value);
+}
+
+// Redraws the pixels of one byte of video memory that the Bit Mask selects: the read loads
+// the latches, and the write combines them with the Set/Reset colour by the function.
+void draw_byte(std::uint16_t offset) {
+  const FarPtr byte = MK_FP(kVideoSegment, offset);
+  const std::uint8_t latched = *byte;
+  *byte = latched;  // Set/Reset covers every plane, so the data itself is not used
+}
+
+// Both end points included, each pixel once; what lies off the screen is skipped.
+void horizontal_line(int x1, int x2, int y) {
+  if (y < 0 || y > kMaxY) return;
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), static_cast<int>(kMaxX));
+  if (left > right) return;
+  const int first = left >> 3;
+  const int last = right >> 3;
+  const int row = y * kBytesPerRow;
+  for (int b = first; b <= last; ++b) {
+    unsigned mask = 0xFF;
+    if (b == first) mask &= 0xFFu >> (left & 7);
+    if (b == last) mask &= 0xFFu << (7 - (right & 7));
+    if (b == first || b == last || b == first + 1) {
+      graphics_register(kBitMaskRegister, static_cast<std::uint8_t>(mask));
+    }
+    draw_byte(static_cast<std::uint16_t>(row + b));
   }
 }
 
-// Both end points included, each pixel once.
-void horizontal_line(pc::Ega& ega, int x1, int x2, int y) {
-  const int step = x1 <= x2 ? 1 : -1;
-  for (int x = x1;; x += step) {
-    plot(ega, x, y);
-    if (x == x2) break;
-  }
-}
-
-void vertical_line(pc::Ega& ega, int x, int y1, int y2) {
-  const int step = y1 <= y2 ? 1 : -1;
-  for (int y = y1;; y += step) {
-    plot(ega, x, y);
-    if (y == y2) break;
+void vertical_line(int x, int y1, int y2) {
+  if (x < 0 || x > kMaxX) return;
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), static_cast<int>(kMaxY));
+  graphics_register(kBitMaskRegister, static_cast<std::uint8_t>(0x80u >> (x & 7)));
+  for (int y = top; y <= bottom; ++y) {
+    draw_byte(static_cast<std::uint16_t>(y * kBytesPerRow + (x >> 3)));
   }
 }
 
@@ -153,13 +158,13 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* path) {
   REGS r{};
   // A second initgraph must not take the graphics mode for the one to come back to.
   if (g.saved_mode == kNoMode) {
-    r.h.ah = 0x0F;
+    r.h.ah = kVideoGetMode;
     int86(kVideoInterrupt, &r, &r);
-    g.saved_mode = r.h.al & 0x7F;
+    g.saved_mode = r.h.al & ~kModeKeepMemory;
   }
   r = REGS{};
-  r.h.ah = 0x00;
-  r.h.al = kGraphicsMode;
+  r.h.ah = kVideoSetMode;
+  r.h.al = kModeEgaHigh;
   int86(kVideoInterrupt, &r, &r);
 
   g.started = true;
@@ -169,14 +174,14 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* path) {
   g.viewport = {0, 0, kMaxX, kMaxY, 1};
   g.x = 0;
   g.y = 0;
-  std::memcpy(g.palette, kDefaultPalette, sizeof g.palette);
+  for (int i = 0; i < 16; ++i) g.palette[i] = static_cast<std::int8_t>(kDefaultPalette[i]);
   g.result = kGrOk;
 }
 
 void restorecrtmode() {
   if (g.saved_mode == kNoMode) return;
   REGS r{};
-  r.h.ah = 0x00;
+  r.h.ah = kVideoSetMode;
   r.h.al = static_cast<std::uint8_t>(g.saved_mode);
   int86(kVideoInterrupt, &r, &r);
   g.saved_mode = kNoMode;
@@ -187,15 +192,23 @@ void setwritemode(std::int16_t mode) {
 }
 
 void rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  pc::Ega* ega = screen();
-  if (ega == nullptr) {
+  if (!g.started) {
     g.result = kGrNotInitialised;
     return;
   }
-  horizontal_line(*ega, x1, x2, y1);
-  vertical_line(*ega, x2, y1, y2);
-  horizontal_line(*ega, x2, x1, y2);
-  vertical_line(*ega, x1, y2, y1);
+  // The colour comes from Set/Reset in all four planes; the function puts it in place of the
+  // latched pixels or exclusive-ors it with them.
+  graphics_register(kSetResetRegister, static_cast<std::uint8_t>(g.colour));
+  graphics_register(kEnableSetResetRegister, 0x0F);
+  graphics_register(kDataRotateRegister, g.write_mode == kXorPut ? kFunctionXor : kFunctionReplace);
+  horizontal_line(x1, x2, y1);
+  vertical_line(x2, y1, y2);
+  horizontal_line(x2, x1, y2);
+  vertical_line(x1, y2, y1);
+  // Back to the state of the mode set, on which plain writes to video memory rely.
+  graphics_register(kBitMaskRegister, 0xFF);
+  graphics_register(kDataRotateRegister, kFunctionReplace);
+  graphics_register(kEnableSetResetRegister, 0x00);
 }
 
 void setallpalette(const palettetype* palette) {
@@ -206,8 +219,8 @@ void setallpalette(const palettetype* palette) {
   }
   for (int i = 0; i < 16; ++i) {
     REGS r{};
-    r.h.ah = 0x10;
-    r.h.al = 0x00;
+    r.h.ah = kVideoPalette;
+    r.h.al = kPaletteSetOne;
     r.h.bl = static_cast<std::uint8_t>(i);
     r.h.bh = static_cast<std::uint8_t>(g.palette[i]);
     int86(kVideoInterrupt, &r, &r);
@@ -222,8 +235,7 @@ std::uint16_t imagesize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::
 }
 
 void getimage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, FarPtr buf) {
-  const pc::Ega* ega = screen();
-  if (ega == nullptr) {
+  if (!g.started) {
     g.result = kGrNotInitialised;
     return;
   }
@@ -236,27 +248,28 @@ void getimage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const std::uint8_t last_mask = kLastByteMask[(width - 1) % 8];
   const int shift = left & 7;
 
-  std::vector<std::uint8_t> block;
-  block.reserve(4 + 4u * static_cast<std::size_t>(bytes * height));
+  std::uint16_t at = 0;
   for (const int value : {width - 1, height - 1}) {
-    block.push_back(static_cast<std::uint8_t>(value));
-    block.push_back(static_cast<std::uint8_t>(value >> 8));
+    buf[at++] = static_cast<std::uint8_t>(value);
+    buf[at++] = static_cast<std::uint8_t>(value >> 8);
   }
   for (int y = top; y < top + height; ++y) {
-    // No clipping: addresses wrap within the plane as the adapter's would.
-    const auto row = static_cast<std::uint16_t>(y * kBytesPerRow + (left >> 3));
-    for (int plane = 3; plane >= 0; --plane) {
+    // No clipping: addresses wrap within the window as the adapter's do.
+    const FarPtr row =
+        MK_FP(kVideoSegment, static_cast<std::uint16_t>(y * kBytesPerRow + (left >> 3)));
+    for (int plane = kPlanes - 1; plane >= 0; --plane) {
+      graphics_register(kReadMapRegister, static_cast<std::uint8_t>(plane));
+      unsigned high = row[0];
       for (int k = 0; k < bytes; ++k) {
-        const unsigned high = ega->plane_byte(plane, static_cast<std::uint16_t>(row + k));
-        const unsigned low = ega->plane_byte(plane, static_cast<std::uint16_t>(row + k + 1));
+        const unsigned low = row[static_cast<std::uint32_t>(k + 1)];
         auto value = static_cast<std::uint8_t>(high << shift | low >> (8 - shift));
         if (k == bytes - 1) value &= last_mask;
-        block.push_back(value);
+        buf[at++] = value;
+        high = low;
       }
     }
   }
-  pc::Machine::current().memory().from_host(buf, block.data(),
-                                            static_cast<std::uint32_t>(block.size()));
+  graphics_register(kReadMapRegister, 0);
 }
 
 std::int16_t getcolor() { return g.colour; }

@@ -31,8 +31,8 @@ inline constexpr std::int16_t kXorPut = 1;
 inline constexpr std::int16_t kSolidLine = 0;
 inline constexpr std::int16_t kNormalWidth = 1;
 
-inline constexpr std::int16_t kMaxX = 639;
-inline constexpr std::int16_t kMaxY = 349;
+inline constexpr std::int16_t kMaxX = kScreenWidth - 1;
+inline constexpr std::int16_t kMaxY = kScreenHeight - 1;
 
 // The driver image: "GCD" ^Z, the name "EGAVGA" padded with NULs to 8 bytes, version
 // major and minor, the driver number and its highest mode.

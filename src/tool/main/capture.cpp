@@ -14,7 +14,6 @@ char icn_path[kFileNameSize] = {};
 namespace {
 
 constexpr std::uint16_t kTooLarge = 0xFFFF;
-constexpr int kMouseSoftwareReset = 0x21;
 constexpr int kTempNames = 100;
 
 // The name of a new, empty file beside icn_path: its base with the extension $00 to $99.

@@ -45,8 +45,6 @@ constexpr Cp437Text kClosingMiddle{"│ The area you select has been saved to [%
 constexpr Cp437Text kClosingBottom{
     "╘══════════════════════════════════════════════════════════╛\n"};
 
-constexpr int kMouseSoftwareReset = 0x21;
-
 }  // namespace
 
 void load_program() {

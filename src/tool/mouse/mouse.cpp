@@ -11,8 +11,6 @@ std::int16_t mouse_min_x = -1, mouse_min_y = -1, mouse_max_x = -1, mouse_max_y =
 
 namespace {
 
-constexpr int kMouseInterrupt = 0x33;
-
 std::uint16_t word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 std::int16_t value(std::uint16_t word) { return static_cast<std::int16_t>(word); }
 
@@ -46,7 +44,7 @@ void mouse_load_data() {
 std::int16_t mouse_present() { return mouse_reset(); }
 
 std::int16_t mouse_reset() {
-  REGS r = request(0x00);
+  REGS r = request(kMouseReset);
   call(r);
   return r.x.ax == 0xFFFF ? value(r.x.bx) : 0;
 }
@@ -70,17 +68,17 @@ std::int16_t mouse_set_visible(std::int16_t on) { return on != 0 ? mouse_show() 
 std::int16_t mouse_visible() { return mouse_shown; }
 
 void mouse_cursor_on() {
-  if (mouse_driver_shown == 0) mouse_call(0x01);
+  if (mouse_driver_shown == 0) mouse_call(kMouseShowCursor);
   mouse_driver_shown = 1;
 }
 
 void mouse_cursor_off() {
-  if (mouse_driver_shown != 0) mouse_call(0x02);
+  if (mouse_driver_shown != 0) mouse_call(kMouseHideCursor);
   mouse_driver_shown = 0;
 }
 
 std::int16_t mouse_status(std::int16_t* x, std::int16_t* y) {
-  REGS r = request(0x03);
+  REGS r = request(kMouseGetPosition);
   call(r);
   *x = value(r.x.cx);
   *y = value(r.x.dx);
@@ -118,7 +116,7 @@ std::int16_t mouse_right_down() {
 std::int16_t mouse_zero() { return 0; }
 
 void mouse_set_position(std::int16_t x, std::int16_t y) {
-  REGS r = request(0x04);
+  REGS r = request(kMouseSetPosition);
   r.x.cx = word(x);
   r.x.dx = word(y);
   call(r);
@@ -127,7 +125,7 @@ void mouse_set_position(std::int16_t x, std::int16_t y) {
 void mouse_move_to(std::int16_t x, std::int16_t y) { mouse_set_position(x, y); }
 
 std::int16_t mouse_press_info(std::int16_t button) {
-  REGS r = request(0x05);
+  REGS r = request(kMousePressData);
   r.x.bx = word(button);
   call(r);
   mouse_press_count = value(r.x.bx);
@@ -137,7 +135,7 @@ std::int16_t mouse_press_info(std::int16_t button) {
 }
 
 std::int16_t mouse_release_info(std::int16_t button) {
-  REGS r = request(0x06);
+  REGS r = request(kMouseReleaseData);
   r.x.bx = word(button);
   call(r);
   mouse_release_count = value(r.x.bx);
@@ -148,7 +146,7 @@ std::int16_t mouse_release_info(std::int16_t button) {
 
 void mouse_set_x_range(std::int16_t min, std::int16_t max) {
   if (min == mouse_min_x && max == mouse_max_x) return;
-  REGS r = request(0x07);
+  REGS r = request(kMouseHorizontalLimits);
   r.x.cx = word(min);
   r.x.dx = word(max);
   call(r);
@@ -158,7 +156,7 @@ void mouse_set_x_range(std::int16_t min, std::int16_t max) {
 
 void mouse_set_y_range(std::int16_t min, std::int16_t max) {
   if (min == mouse_min_y && max == mouse_max_y) return;
-  REGS r = request(0x08);
+  REGS r = request(kMouseVerticalLimits);
   r.x.cx = word(min);
   r.x.dx = word(max);
   call(r);
@@ -181,14 +179,14 @@ void mouse_get_window(std::int16_t* left, std::int16_t* top, std::int16_t* right
 }
 
 void mouse_graphics_cursor(std::int16_t hot_x, std::int16_t hot_y, FarPtr masks) {
-  REGS r = request(0x09);
+  REGS r = request(kMouseGraphicsCursor);
   r.x.bx = word(hot_x);
   r.x.cx = word(hot_y);
   call_far(r, masks);
 }
 
 void mouse_hardware_text_cursor(std::int16_t first, std::int16_t last) {
-  REGS r = request(0x0A);
+  REGS r = request(kMouseTextCursor);
   r.x.bx = 1;
   r.x.cx = word(first);
   r.x.dx = word(last);
@@ -196,7 +194,7 @@ void mouse_hardware_text_cursor(std::int16_t first, std::int16_t last) {
 }
 
 void mouse_software_text_cursor(std::int16_t screen_mask, std::int16_t cursor_mask) {
-  REGS r = request(0x0A);
+  REGS r = request(kMouseTextCursor);
   r.x.bx = 0;
   r.x.cx = word(screen_mask);
   r.x.dx = word(cursor_mask);
@@ -204,20 +202,20 @@ void mouse_software_text_cursor(std::int16_t screen_mask, std::int16_t cursor_ma
 }
 
 void mouse_motion(std::int16_t* horizontal, std::int16_t* vertical) {
-  REGS r = request(0x0B);
+  REGS r = request(kMouseMotion);
   call(r);
   *horizontal = value(r.x.cx);
   *vertical = value(r.x.dx);
 }
 
 void mouse_set_handler(std::int16_t mask, FarPtr handler) {
-  REGS r = request(0x0C);
+  REGS r = request(kMouseEventHandler);
   r.x.cx = word(mask);
   call_far(r, handler);
 }
 
 void mouse_set_ratio(std::int16_t horizontal, std::int16_t vertical) {
-  REGS r = request(0x0F);
+  REGS r = request(kMouseMickeyRatio);
   r.x.cx = word(horizontal);
   r.x.dx = word(vertical);
   call(r);
@@ -225,7 +223,7 @@ void mouse_set_ratio(std::int16_t horizontal, std::int16_t vertical) {
 
 void mouse_exclude_area(std::int16_t left, std::int16_t top, std::int16_t right,
                         std::int16_t bottom) {
-  REGS r = request(0x10);
+  REGS r = request(kMouseHideArea);
   r.x.cx = word(left);
   r.x.dx = word(top);
   r.x.si = word(right);
@@ -234,29 +232,29 @@ void mouse_exclude_area(std::int16_t left, std::int16_t top, std::int16_t right,
 }
 
 void mouse_set_double_speed(std::int16_t threshold) {
-  REGS r = request(0x13);
+  REGS r = request(kMouseDoubleSpeed);
   r.x.dx = word(threshold);
   call(r);
 }
 
 std::int16_t mouse_state_size() {
-  REGS r = request(0x15);
+  REGS r = request(kMouseStateSize);
   call(r);
   return value(r.x.bx);
 }
 
 void mouse_save_state(FarPtr buffer) {
-  REGS r = request(0x16);
+  REGS r = request(kMouseSaveState);
   call_far(r, buffer);
 }
 
 void mouse_restore_state(FarPtr buffer) {
-  REGS r = request(0x17);
+  REGS r = request(kMouseRestoreState);
   call_far(r, buffer);
 }
 
 void mouse_set_sensitivity(std::int16_t horizontal, std::int16_t vertical, std::int16_t threshold) {
-  REGS r = request(0x1A);
+  REGS r = request(kMouseSetSensitivity);
   r.x.bx = word(horizontal);
   r.x.cx = word(vertical);
   r.x.dx = word(threshold);
@@ -265,7 +263,7 @@ void mouse_set_sensitivity(std::int16_t horizontal, std::int16_t vertical, std::
 
 void mouse_get_sensitivity(std::int16_t* horizontal, std::int16_t* vertical,
                            std::int16_t* threshold) {
-  REGS r = request(0x1B);
+  REGS r = request(kMouseGetSensitivity);
   call(r);
   *horizontal = value(r.x.bx);
   *vertical = value(r.x.cx);
@@ -273,32 +271,32 @@ void mouse_get_sensitivity(std::int16_t* horizontal, std::int16_t* vertical,
 }
 
 void mouse_set_page(std::int16_t page) {
-  REGS r = request(0x1D);
+  REGS r = request(kMouseSetPage);
   r.x.bx = word(page);
   call(r);
 }
 
 std::int16_t mouse_get_page() {
-  REGS r = request(0x1E);
+  REGS r = request(kMouseGetPage);
   call(r);
   return value(r.x.bx);
 }
 
 void mouse_set_language(std::int16_t language) {
-  REGS r = request(0x22);
+  REGS r = request(kMouseSetLanguage);
   r.x.bx = word(language);
   call(r);
 }
 
 std::int16_t mouse_get_language() {
-  REGS r = request(0x23);
+  REGS r = request(kMouseGetLanguage);
   call(r);
   return value(r.x.bx);
 }
 
 std::int16_t mouse_info(std::int16_t* major, std::int16_t* minor, std::int16_t* type,
                         std::int16_t* irq) {
-  REGS r = request(0x24);
+  REGS r = request(kMouseVersion);
   call(r);
   if (r.x.ax == 0xFFFF) return 0;
   *major = r.h.bh;

@@ -30,6 +30,8 @@ struct PcxHeader {
 };
 
 inline constexpr std::size_t kPcxHeaderSize = 128;
+// The fields fill the file's header exactly, with no padding between them.
+static_assert(sizeof(PcxHeader) == kPcxHeaderSize);
 
 // The header's fields from its 128 bytes, little-endian whatever the host.
 PcxHeader decode_pcx_header(const std::uint8_t (&bytes)[kPcxHeaderSize]);
