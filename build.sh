@@ -3,9 +3,10 @@
 #
 #   ./build.sh run [OPTIONS] [NAME]   build, then cut an icon (from a sample picture when no
 #                                     NAME is given)
-#   ./build.sh test                   build with warnings as errors, then pass every test,
-#                                     again under AddressSanitizer and UBSan, check the
-#                                     formatting, and fuzz each fuzz target for a minute
+#   ./build.sh test                   build with warnings as errors, then pass every test:
+#                                     built with g++ as shipped, then with clang under
+#                                     AddressSanitizer and UBSan; check the formatting, and
+#                                     fuzz each fuzz target for a minute
 #
 # Missing Debian packages are installed when this runs as root; otherwise it prints the
 # apt-get line to run.
@@ -41,10 +42,17 @@ ensure_packages() {
 }
 
 build() {  # build DIR [cmake options...]
-  local dir=$1
+  local dir=$1 start=$SECONDS
   shift
   cmake -S "$top" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  echo "build.sh: built $(basename "$dir") in $((SECONDS - start)) s" >&2
+}
+
+run_tests() {  # run_tests DIR
+  local start=$SECONDS
+  (cd "$1" && ctest --output-on-failure -j "$jobs")
+  echo "build.sh: tests of $(basename "$1") passed in $((SECONDS - start)) s" >&2
 }
 
 # Fuzzing: each target under ASan and UBSan for $fuzz_seconds, both at once, one core each. New
@@ -52,10 +60,7 @@ build() {  # build DIR [cmake options...]
 # and the shared pictures are read only. A crash, a leak, a timeout or a broken check fails.
 fuzz_seconds=60
 fuzz() {
-  local dir="$top/build-fuzz"
-  cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGLYPHCUT_WERROR=ON -DGLYPHCUT_FUZZ=ON -DGLYPHCUT_TESTS=OFF >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzz_run fuzz_events
+  local dir="$top/build-sanitize"
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
   export UBSAN_OPTIONS=print_stacktrace=1
   local target pids=() failed=0
@@ -122,9 +127,12 @@ case "$cmd" in
   test)
     ensure_packages
     build "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
-    (cd "$top/build-test" && ctest --output-on-failure -j "$jobs")
-    build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DGLYPHCUT_WERROR=ON -DGLYPHCUT_SANITIZE=ON
-    (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+    run_tests "$top/build-test"
+    # One clang build serves the sanitizer tests and the fuzz targets. At -O1 the fuzzers run
+    # four times as fast as at -O0; the tests' own code stays at -O0 (tests/CMakeLists.txt).
+    build "$top/build-sanitize" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+      "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DGLYPHCUT_WERROR=ON -DGLYPHCUT_FUZZ=ON
+    run_tests "$top/build-sanitize"
     sources=()
     for d in src tests bench fuzz; do [ -d "$d" ] && sources+=("$d"); done
     find "${sources[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror

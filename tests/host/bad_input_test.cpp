@@ -39,9 +39,9 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Header;
 using fixture::TempDir;
+using testing::kLoading;
 using testing::slurp;
 
-constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
 constexpr char kNotLoaded[] = "[ FAILED TO LOAD PCX IMAGE ]\n";
 constexpr char kCaptured[] = "AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[007] BROW:[000]\n";
 constexpr char kNothingDrawn[] = "warning: nothing of 'ROSE.PCX' was drawn";
@@ -105,15 +105,24 @@ Timed run_timed(std::vector<std::string> args, const fs::path& cwd, As as = As::
   return r;
 }
 
+// g++ says that AddressSanitizer is on with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAsan = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
 // ru_maxrss also counts the forked test process before it became the program, which is far
 // below the bound, so the check is never looser than the program's own peak. Under ASan the
 // shadow memory and the larger test process are not the program's: only time is checked.
 void expect_bounded(const Timed& r) {
   EXPECT_FALSE(r.killed) << "still running after " << kGiveUp.count() << " s: killed";
   EXPECT_LT(r.seconds, 1.0);
-#ifndef __SANITIZE_ADDRESS__
-  EXPECT_LT(r.peak_kib, 16 * 1024) << "KiB at the peak";
-#endif
+  if (!kUnderAsan) {
+    EXPECT_LT(r.peak_kib, 16 * 1024) << "KiB at the peak";
+  }
 }
 
 // Every entry under a folder with its type, bits, owner, inode, and its link target or

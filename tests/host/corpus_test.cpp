@@ -32,7 +32,6 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr int kScreenWidth = 640, kScreenHeight = 350;
 constexpr Rgb kBlack = {0x00, 0x00, 0x00}, kWhite = {0xFF, 0xFF, 0xFF};
-constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
 
 enum class Class { mono, sixteen, none, colours256 };
 
@@ -247,7 +246,7 @@ TEST_P(CorpusLoad, TheOutcomeIsTheOneItsHeaderCallsFor) {
   const testing::Outcome& r = shown.outcome;
   if (GetParam().expected == Class::colours256) {
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.out, std::string(kLoading) +
+    EXPECT_EQ(r.out, std::string(testing::kLoading) +
                          "[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n"
                          "[ FAILED TO LOAD PCX IMAGE ]\n");
     EXPECT_FALSE(fs::exists(dir_.file("PIC.ICN")));
@@ -255,7 +254,7 @@ TEST_P(CorpusLoad, TheOutcomeIsTheOneItsHeaderCallsFor) {
   }
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // The loader prints nothing on these paths: the selection follows the loading line.
-  EXPECT_EQ(r.out.rfind(std::string(kLoading) +
+  EXPECT_EQ(r.out.rfind(std::string(testing::kLoading) +
                             "AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[000] BROW:[000]\n",
                         0),
             0u)

@@ -14,9 +14,8 @@ namespace host {
 namespace {
 
 using fixture::Bytes;
+using testing::kLoading;
 using testing::run_glyphcut;
-
-constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
 
 std::string closing_box(const std::string& shown) {
   std::string top = "╒", bottom = "╘";

@@ -13,6 +13,9 @@
 
 namespace host::testing {
 
+// The program's first line on every run that gets as far as loading a picture.
+inline constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
+
 struct Outcome {
   int status = -1;
   std::string out;

@@ -41,7 +41,7 @@ class Folder {
 
 // The program of a test, and the front end's answers, one per pump.
 std::function<int()> g_program;
-const Program kProgram{[] {}, [](int, char**) { return g_program(); }};
+const Program kTestProgram{[] {}, [](int, char**) { return g_program(); }};
 
 class Answers : public FrontEnd {
  public:
@@ -88,7 +88,7 @@ TEST(Stop, SwitchingOffEndsTheRunInTextModeWithoutTheFilesItLeftUnfinished) {
     ADD_FAILURE() << "the run goes on after the machine was switched off";
     return 0;
   };
-  const RunResult result = m.run(kProgram, {});
+  const RunResult result = m.run(kTestProgram, {});
   EXPECT_EQ(result.ending, Ending::switched_off);
   EXPECT_EQ(m.video_bios().mode(), 0x03);
   EXPECT_EQ(off.modes, std::vector<std::uint8_t>{0x10})
@@ -129,7 +129,7 @@ TEST(Stop, ABreakEndsTheRunBeforeItsNextFileChangeOrWait) {
       ADD_FAILURE() << c.what << ": the run goes on after a break";
       return 0;
     };
-    EXPECT_EQ(m.run(kProgram, {}).ending, Ending::interrupted) << c.what;
+    EXPECT_EQ(m.run(kTestProgram, {}).ending, Ending::interrupted) << c.what;
     EXPECT_TRUE(reading_allowed);
     EXPECT_EQ(keys.pumps, 0) << c.what << ": no input is taken after a break";
     EXPECT_EQ(folder.names(), std::vector<std::string>{"IN.PCX"})
@@ -151,7 +151,7 @@ TEST(Stop, AProgramThatPollsOnAfterTheLastInputIsStopped) {
     }
     return 0;
   };
-  EXPECT_EQ(m.run(kProgram, {}).ending, Ending::input_ended);
+  EXPECT_EQ(m.run(kTestProgram, {}).ending, Ending::input_ended);
   EXPECT_EQ(keys, 1);
   EXPECT_GE(polls, 16) << "a selection still finishes after the last release";
   EXPECT_LT(polls, 100000);
@@ -176,7 +176,7 @@ TEST(Idle, AFrontEndMayBlockOnceThePollsFindNothingChanged) {
     return 0;
   };
   m.video_bios().set_mode(0x10);
-  ASSERT_EQ(m.run(kProgram, {}).ending, Ending::program);
+  ASSERT_EQ(m.run(kTestProgram, {}).ending, Ending::program);
   EXPECT_EQ(idle, (std::vector<bool>{false, false, true, true, true, true, false, false}));
 }
 

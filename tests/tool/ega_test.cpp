@@ -23,8 +23,8 @@ using fixture::Bytes;
 constexpr std::uint32_t kPlaneSize = 0x10000;
 
 // A fresh machine with the program loaded.
-struct Rig {
-  explicit Rig(const pc::MachineConfig& config = {}) : m(config), use(m) { load_program(); }
+struct PlaneRig {
+  explicit PlaneRig(const pc::MachineConfig& config = {}) : m(config), use(m) { load_program(); }
   pc::Ega& ega() { return *m.ega(); }
   void map_mask(std::uint8_t mask) {
     m.out_port(0x3C4, 2);
@@ -120,7 +120,7 @@ TEST(PlaneWriterRow, WritesEachSliceIntoItsPlaneFromTheRowStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig;
+    PlaneRig rig;
     start_graphics();
     for (int p = 0; p < 4; ++p) {
       for (std::uint32_t o = 0; o < kPlaneSize; ++o)
@@ -173,7 +173,7 @@ TEST(PlaneWriterPicture, ShowsRowsFromTheTopLeftAndOnlyTheLastRunOnRemains) {
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) pixels[y][x] = colour_at(x, y);
     }
-    Rig rig;
+    PlaneRig rig;
     show(fixture::planar_picture(pixels, reversed));
     EXPECT_EQ(rig.ega().map_mask(), 0x0F);
     for (int i = 0; i < 16; ++i)
@@ -202,7 +202,7 @@ TEST(PlaneWriterPicture, MonochromeSetBitsAreColour15InTheFirst350Lines) {
     SCOPED_TRACE(height);
     std::vector<Bytes> lines;
     for (int y = 0; y < height; ++y) lines.push_back(random_bytes(80, static_cast<unsigned>(y)));
-    Rig rig;
+    PlaneRig rig;
     show(fixture::mono_picture(lines));
     int wrong = 0;
     for (int y = 0; y < 400; ++y) {
@@ -229,7 +229,7 @@ TEST(EgaPixelsToPlanes, GathersBitKOfEachPixelIntoPlaneK) {
        {0x80, 0x01, 0x00, 0x81, 0x00, 0x01, 0x01, 0x01}},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    PlaneRig rig;
     const FarPtr src = block_of(c.pixels);
     const FarPtr dest = block_of(Bytes(c.planes.size() + 4, 0xEE));
     pixels_to_planes(dest, src, static_cast<std::uint16_t>(c.pixels.size()));
@@ -244,7 +244,7 @@ TEST(EgaPixelsToPlanes, GathersBitKOfEachPixelIntoPlaneK) {
 // --- the routines the run does not call ---
 
 TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
-  Rig rig;
+  PlaneRig rig;
   rig.m.log_interrupts(true);
   set_ega_mode();
   set_map_mask(0x1A2);  // the low byte; the register keeps four bits
@@ -261,7 +261,7 @@ TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
 // --- start_graphics ---
 
 TEST(EgaStartGraphics, LeavesMode10hClearedWithTheDefaultPaletteAndTheRowTable) {
-  Rig rig;
+  PlaneRig rig;
   ASSERT_EQ(row_offset[1], 0);
   for (std::uint16_t o : {0, 1234, 27999}) rig.ega().set_plane_byte(2, o, 0x5A);
   rig.ega().set_palette(3, 0x2A);
@@ -294,7 +294,7 @@ TEST(EgaStartGraphics, WithoutAUsableAdapterPrintsWhyAndExitsWith1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig(pc::MachineConfig{.ega = c.ega});
+    PlaneRig rig(pc::MachineConfig{.ega = c.ega});
     int enquiries = 0;
     if (c.lost_after_detection) {
       rig.m.hook_interrupt(0x10, [&rig, &enquiries](pc::CpuRegs& r) {

@@ -38,11 +38,15 @@ std::vector<std::uint16_t> Int10Functions(const pc::Machine& m, std::size_t from
   return ax;
 }
 
+// Every pixel's colour index, read from the store's words: plane k in bits 8k to 8k+7, bit 7
+// of each plane byte the leftmost pixel.
 std::vector<int> Screen(const pc::Ega& ega) {
-  std::vector<int> pixels;
-  pixels.reserve(kWidth * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(ega.pixel(x, y));
+  std::vector<int> pixels(kWidth * kHeight);
+  const std::uint32_t* cells = ega.cells();
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const std::uint32_t cell = cells[i / 8] >> (7 - i % 8);
+    pixels[static_cast<std::size_t>(i)] =
+        static_cast<int>((cell & 1) | (cell >> 7 & 2) | (cell >> 14 & 4) | (cell >> 21 & 8));
   }
   return pixels;
 }

@@ -37,8 +37,8 @@ constexpr Converter kConverters[] = {{"pcx_palette_to_ega", via_ega},
 
 // A fresh machine with graphics started; int 10h palette loads are recorded as
 // (register << 8 | value) and then served by the BIOS.
-struct Rig {
-  Rig() : use(m) {
+struct PaletteRig {
+  PaletteRig() : use(m) {
     load_program();
     m.hook_interrupt(0x10, [this](pc::CpuRegs& r) {
       if (r.ax == 0x1000) loads.push_back(static_cast<std::uint16_t>(r.bl() << 8 | r.bh()));
@@ -115,7 +115,7 @@ TEST(PaletteRegisters, LoadsRegistersInOrderAndNeverMoreThan16) {
   for (const std::int16_t count :
        {std::int16_t{20}, std::int16_t{16}, std::int16_t{3}, std::int16_t{0}}) {
     SCOPED_TRACE(count);
-    Rig rig;
+    PaletteRig rig;
     set_ega_palette(table.data(), count);
     std::vector<std::uint16_t> expected_loads;
     Registers expected = pc::kDefaultPalette;
@@ -140,12 +140,12 @@ TEST(PaletteRoutes, BiosAndLibraryRoutesLoadTheSameRegisters) {
     for (std::uint8_t planes = 1; planes <= 4; ++planes) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", planes " + std::to_string(planes));
       const int count = 1 << planes;
-      Rig bios;
+      PaletteRig bios;
       Registers converted{};
       pcx_palette_to_ega(converted.data(), map.data(), static_cast<std::uint16_t>(count));
       set_ega_palette(converted.data(), static_cast<std::int16_t>(count));
 
-      Rig library;
+      PaletteRig library;
       pcx_palette_to_bgi(map.data(), planes);
       ASSERT_EQ(library.registers(), bios.registers());
       // The library's own copy follows what it loaded.
@@ -185,7 +185,7 @@ TEST(PaletteRoutes, LoaderSetsThePaletteOfA16ColourPictureOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixture::TempDir dir;
-    Rig rig;
+    PaletteRig rig;
     ASSERT_EQ(load_pcx(dir.write("PIC.PCX", c.file).c_str()), 0);
     EXPECT_EQ(rig.loads.size(), c.loads);
     EXPECT_EQ(rig.registers(), c.registers);

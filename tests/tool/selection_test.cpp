@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -54,7 +55,7 @@ struct MouseState {
 };
 
 // The mouse as a timeline of states, each taking effect at a given status poll, and a record
-// of the screen at every poll.
+// of the screen at every poll. Polls that find the screen unchanged share the last copy.
 class Timeline : public pc::FrontEnd {
  public:
   explicit Timeline(std::map<int, MouseState> states) : states_(std::move(states)) {}
@@ -67,15 +68,24 @@ class Timeline : public pc::FrontEnd {
     }
     ++polls_;
     if (polls_ > 100000) throw std::runtime_error("the selection never ended");
-    screens_.push_back(snapshot(*machine.ega()));
+    const std::uint64_t generation = machine.ega()->generation();
+    if (screens_.empty() || generation != seen_) {
+      screens_.push_back(std::make_shared<const Screen>(snapshot(*machine.ega())));
+      seen_ = generation;
+    } else {
+      screens_.push_back(screens_.back());
+    }
     return pc::Pump::go_on;
   }
-  [[nodiscard]] const std::vector<Screen>& screens() const { return screens_; }
+  [[nodiscard]] const std::vector<std::shared_ptr<const Screen>>& screens() const {
+    return screens_;
+  }
 
  private:
   std::map<int, MouseState> states_;
   int polls_ = 0;
-  std::vector<Screen> screens_;
+  std::vector<std::shared_ptr<const Screen>> screens_;
+  std::uint64_t seen_ = 0;
 };
 
 class SelectionTest : public ::testing::Test {
@@ -116,7 +126,7 @@ class SelectionTest : public ::testing::Test {
   pc::Machine machine_;
   pc::UseMachine use_;
   Screen picture_;
-  std::vector<Screen> screens_;
+  std::vector<std::shared_ptr<const Screen>> screens_;
 };
 
 constexpr std::uint16_t kUp = 0;
@@ -129,7 +139,7 @@ TEST_F(SelectionTest, AClickWithoutMovingDrawsNothingAndSelectsOnePixel) {
   EXPECT_EQ(s.final_x, 5);
   EXPECT_EQ(s.final_y, 7);
   for (std::size_t i = 0; i < screens_.size(); ++i)
-    ASSERT_EQ(screens_[i], picture_) << "poll " << i;
+    ASSERT_EQ(*screens_[i], picture_) << "poll " << i;
   EXPECT_EQ(snapshot(*machine_.ega()), picture_);
 }
 
@@ -144,7 +154,7 @@ TEST_F(SelectionTest, MovingWithTheButtonUpDrawsNothingAndTheAnchorFollows) {
   EXPECT_EQ(s.anchor_y, 60);
   EXPECT_EQ(s.final_x, 80);
   EXPECT_EQ(s.final_y, 90);
-  for (std::size_t i = 0; i < 30; ++i) ASSERT_EQ(screens_[i], picture_) << "poll " << i;
+  for (std::size_t i = 0; i < 30; ++i) ASSERT_EQ(*screens_[i], picture_) << "poll " << i;
 }
 
 TEST_F(SelectionTest, TheScreenShowsExactlyTheCurrentBoxWhileDraggingAndNoTraceAfterwards) {
@@ -158,12 +168,12 @@ TEST_F(SelectionTest, TheScreenShowsExactlyTheCurrentBoxWhileDraggingAndNoTraceA
   EXPECT_EQ(s.anchor_y, 200);
   EXPECT_EQ(s.final_x, 100);
   EXPECT_EQ(s.final_y, 40);
-  EXPECT_EQ(screens_[35], with_box(picture_, 300, 200, 250, 150));
-  EXPECT_EQ(screens_[55], with_box(picture_, 300, 200, 100, 40));
+  EXPECT_EQ(*screens_[35], with_box(picture_, 300, 200, 250, 150));
+  EXPECT_EQ(*screens_[55], with_box(picture_, 300, 200, 100, 40));
   EXPECT_EQ(snapshot(*machine_.ega()), picture_);
   // The corners keep their colour; the rest of the outline is inverted.
-  EXPECT_EQ(screens_[55][200 * 640 + 300], picture_[200 * 640 + 300]);
-  EXPECT_EQ(screens_[55][200 * 640 + 299], picture_[200 * 640 + 299] ^ 15);
+  EXPECT_EQ((*screens_[55])[200 * 640 + 300], picture_[200 * 640 + 300]);
+  EXPECT_EQ((*screens_[55])[200 * 640 + 299], picture_[200 * 640 + 299] ^ 15);
 }
 
 TEST_F(SelectionTest, AStraightDragShowsOnlyItsTwoEndPixelsInverted) {
@@ -174,7 +184,7 @@ TEST_F(SelectionTest, AStraightDragShowsOnlyItsTwoEndPixelsInverted) {
   Screen expected = picture_;
   expected[100 * 640 + 400] ^= 15;
   expected[180 * 640 + 400] ^= 15;
-  EXPECT_EQ(screens_[35], expected);
+  EXPECT_EQ(*screens_[35], expected);
 }
 
 TEST_F(SelectionTest, TheCaptureCornerIsReadAfterTheReleaseNotTakenFromTheLastBox) {

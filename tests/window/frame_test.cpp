@@ -93,9 +93,9 @@ TEST(Layout, FitsTheShapeLetterboxedAndEveryPointerLandsOnThePixelShownUnderIt) 
 }
 
 // A machine in mode 10h with a random picture and the driver reset, its cursor hidden.
-struct Screen {
+struct ComposedScreen {
   pc::Machine machine;
-  Screen() {
+  ComposedScreen() {
     machine.video_bios().set_mode(0x10);
     std::mt19937 random(3);
     for (int y = 0; y < 350; ++y) {
@@ -118,7 +118,7 @@ struct Screen {
 };
 
 TEST(Compose, ThePlanesAsColourIndicesWithTheDriversCursorOverThemWhileItIsShown) {
-  Screen s;
+  ComposedScreen s;
   const Frame hidden = s.frame();
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) {
@@ -160,7 +160,7 @@ TEST(ChangedCells, RowsWithTheSameChangedSpanMergeIntoOneRectangle) {
 }
 
 TEST(Paint, EveryOutputPixelShowsTheScreenPixelThatThePointerThereWouldName) {
-  Screen s;
+  ComposedScreen s;
   const Frame frame = s.frame();
   std::array<std::uint32_t, 16> colours{};
   for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | i * 0x010101u;
