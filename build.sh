@@ -55,10 +55,11 @@ run_tests() {  # run_tests DIR
   echo "build.sh: tests of $(basename "$1") passed in $((SECONDS - start)) s" >&2
 }
 
-# Fuzzing: each target under ASan and UBSan for $fuzz_seconds, both at once, one core each. New
+# Fuzzing: each target under ASan and UBSan for $fuzz_seconds (a minute, or
+# GLYPHCUT_FUZZ_SECONDS for a quicker round while working), both at once, one core each. New
 # inputs go to the build folder's corpus, never to the repository; the seeds, the regressions
 # and the shared pictures are read only. A crash, a leak, a timeout or a broken check fails.
-fuzz_seconds=60
+fuzz_seconds=${GLYPHCUT_FUZZ_SECONDS:-60}
 fuzz() {
   local dir="$top/build-sanitize"
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
@@ -125,6 +126,10 @@ case "$cmd" in
     exec "$top/build/glyphcut" --headless --select 200,100,263,163 ROSE
     ;;
   test)
+    if ! [[ $fuzz_seconds =~ ^[1-9][0-9]*$ ]]; then
+      echo "build.sh: GLYPHCUT_FUZZ_SECONDS must be a whole number of seconds, not '$fuzz_seconds'" >&2
+      exit 2
+    fi
     ensure_packages
     build "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
     run_tests "$top/build-test"
