@@ -105,13 +105,22 @@ Timed run_timed(std::vector<std::string> args, const fs::path& cwd, As as = As::
   return r;
 }
 
+// GCC tells that AddressSanitizer is on with a macro; clang 14 tells only __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLYPHCUT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLYPHCUT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // ru_maxrss also counts the forked test process before it became the program, which is far
 // below the bound, so the check is never looser than the program's own peak. Under ASan the
 // shadow memory and the larger test process are not the program's: only time is checked.
 void expect_bounded(const Timed& r) {
   EXPECT_FALSE(r.killed) << "still running after " << kGiveUp.count() << " s: killed";
   EXPECT_LT(r.seconds, 1.0);
-#ifndef __SANITIZE_ADDRESS__
+#ifndef GLYPHCUT_ADDRESS_SANITIZER
   EXPECT_LT(r.peak_kib, 16 * 1024) << "KiB at the peak";
 #endif
 }
