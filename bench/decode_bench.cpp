@@ -17,8 +17,8 @@ namespace {
 // A busy 640 x 350 picture: short runs and single bytes, as drawings have.
 std::string full_screen_picture(const fixture::TempDir& dir) {
   std::vector<std::vector<int>> pixels(350, std::vector<int>(640));
-  for (int y = 0; y < 350; ++y) {
-    for (int x = 0; x < 640; ++x) pixels[y][x] = ((x / 5) ^ (y / 3) ^ (x * y / 97)) & 15;
+  for (std::size_t y = 0; y < 350; ++y) {
+    for (std::size_t x = 0; x < 640; ++x) pixels[y][x] = ((x / 5) ^ (y / 3) ^ (x * y / 97)) & 15;
   }
   return dir.write("BENCH.PCX", fixture::planar_picture(pixels));
 }

@@ -40,8 +40,8 @@ constexpr int kWidth = 640, kHeight = 350;
 // Short runs and single bytes, as drawings have, in every colour.
 std::vector<std::vector<int>> busy_picture() {
   std::vector<std::vector<int>> pixels(kHeight, std::vector<int>(kWidth));
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) pixels[y][x] = ((x / 5) ^ (y / 3) ^ (x * y / 97)) & 15;
+  for (std::size_t y = 0; y < kHeight; ++y) {
+    for (std::size_t x = 0; x < kWidth; ++x) pixels[y][x] = ((x / 5) ^ (y / 3) ^ (x * y / 97)) & 15;
   }
   return pixels;
 }
@@ -51,8 +51,9 @@ Image shown(const std::vector<std::vector<int>>& pixels) {
   Image image{kWidth, kHeight, {}};
   for (const auto& row : pixels) {
     for (const int c : row) {
+      const auto at = static_cast<std::size_t>(3 * c);
       image.rgb.push_back(
-          static_cast<std::uint32_t>(map[3 * c] << 16 | map[3 * c + 1] << 8 | map[3 * c + 2]));
+          static_cast<std::uint32_t>(map[at] << 16 | map[at + 1] << 8 | map[at + 2]));
     }
   }
   return image;
@@ -69,7 +70,9 @@ double median(std::vector<double> v) {
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+  if (v.empty()) return 0;
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size()));
+  return v[std::min(v.size() - 1, at)];
 }
 
 class Bench {

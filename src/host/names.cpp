@@ -20,7 +20,7 @@ std::optional<char32_t> next_character(std::string_view& text) {
                              : lead >= 0xC2 ? 2
                                             : 0;
   if (length == 0 || length > text.size() || lead > 0xF4) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[i]);
     if ((next & 0xC0) != 0x80) return std::nullopt;

@@ -73,7 +73,7 @@ void apply_event(pc::Machine& machine, const ScriptEvent& event) {
       mouse.set_buttons(mouse.buttons() | kLeftButton);
       break;
     case ScriptEvent::Kind::up:
-      mouse.set_buttons(mouse.buttons() & ~kLeftButton);
+      mouse.set_buttons(static_cast<std::uint16_t>(mouse.buttons() & ~kLeftButton));
       break;
     case ScriptEvent::Kind::key:
       machine.keyboard().press(event.key);

@@ -38,7 +38,7 @@ void VideoBios::service(CpuRegs& r) {
       if (r.al() == kPaletteSetOne) {
         machine_.ega()->set_palette(r.bl(), r.bh());
       } else if (r.al() == kPaletteSetAll) {  // the border is not shown
-        for (int i = 0; i < 16; ++i) {
+        for (std::uint8_t i = 0; i < 16; ++i) {
           machine_.ega()->set_palette(i, machine_.memory().read((FarPtr{r.es, r.dx} + i).linear()));
         }
       }
@@ -55,14 +55,14 @@ void VideoBios::service(CpuRegs& r) {
 }
 
 void VideoBios::set_mode(std::uint8_t mode_byte) {
-  const std::uint8_t mode = mode_byte & ~kModeKeepMemory;
+  const auto mode = static_cast<std::uint8_t>(mode_byte & ~kModeKeepMemory);
   const bool clear = (mode_byte & kModeKeepMemory) == 0;
   if (mode != kModeText && !(mode == kModeEgaHigh && has_ega_)) return;  // modes it lacks
   machine_.before_mode_set(mode);
   mode_ = mode;
   if (has_ega_) machine_.ega()->reset_for_mode(mode, clear);
   if (mode == kModeText && clear) {
-    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+    for (std::uint32_t i = 0; i < kTextColumns * kTextRows; ++i) {
       machine_.memory().write(kTextBase + 2 * i, ' ');
       machine_.memory().write(kTextBase + 2 * i + 1, kTextAttribute);
     }
@@ -118,8 +118,9 @@ void VideoBios::draw_glyph(std::uint8_t ch, std::uint8_t colour) {
   for (int line = 0; line < kCharHeight; ++line) {
     const auto offset =
         static_cast<std::uint16_t>((row_ * kCharHeight + line) * kBytesPerRow + column_);
+    const std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
     for (int p = 0; p < kPlanes; ++p) {
-      ega.set_plane_byte(p, offset, (colour >> p) & 1 ? glyph[line] : 0);
+      ega.set_plane_byte(p, offset, (colour >> p) & 1 ? bits : 0);
     }
   }
 }
@@ -139,7 +140,7 @@ void VideoBios::scroll_up() {
     for (std::uint32_t i = 0; i < (kTextRows - 1) * kRowBytes; ++i) {
       memory.write(kTextBase + i, memory.read(kTextBase + kRowBytes + i));
     }
-    for (int c = 0; c < kTextColumns; ++c) {
+    for (std::uint32_t c = 0; c < kTextColumns; ++c) {
       memory.write(kTextBase + (kTextRows - 1) * kRowBytes + 2 * c, ' ');
       memory.write(kTextBase + (kTextRows - 1) * kRowBytes + 2 * c + 1, kTextAttribute);
     }

@@ -60,8 +60,8 @@ void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* fra
   }
   if (!mouse.cursor_visible()) return;
   const pc::MouseCursorShape& shape = mouse.cursor_shape();
-  for (int row = 0; row < kCursorSize; ++row) {
-    const int y = mouse.y() - shape.hot_y + row;
+  for (std::size_t row = 0; row < kCursorSize; ++row) {
+    const int y = mouse.y() - shape.hot_y + static_cast<int>(row);
     if (y < 0 || y >= kHeight) continue;
     for (int column = 0; column < kCursorSize; ++column) {
       const int x = mouse.x() - shape.hot_x + column;

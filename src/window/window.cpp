@@ -106,7 +106,7 @@ std::vector<char32_t> decode_utf8(const char* text) {
   for (auto s = reinterpret_cast<const unsigned char*>(text); *s != 0;) {
     const unsigned char lead = *s;
     const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t c = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
     int i = 1;
     for (; i < length && (s[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (s[i] & 0x3F);
     out.push_back(i == length ? c : lead);

@@ -28,7 +28,8 @@ std::pair<int, int> position(Machine& m) {
 std::uint16_t word(int value) { return static_cast<std::uint16_t>(value); }
 
 TEST(MouseDriver, ResetAnswersAndRestoresTheDefaults) {
-  for (const std::uint16_t function : {0x00, 0x21}) {
+  const std::uint16_t resets[] = {0x00, 0x21};
+  for (const std::uint16_t function : resets) {
     SCOPED_TRACE(function);
     Machine m({.mouse_driver = {.buttons = 3}});
     m.video_bios().set_mode(0x10);
@@ -79,7 +80,7 @@ TEST(MouseDriver, DefaultArrowIsOpaqueWithItsHotSpotAtTheTip) {
   EXPECT_EQ(shape.hot_y, 0);
   EXPECT_EQ(shape.screen_mask[0] & 0x8000, 0) << "the tip covers the hot spot";
   int covered = 0;
-  for (int row = 0; row < 16; ++row) {
+  for (std::size_t row = 0; row < 16; ++row) {
     // A pixel both kept and XORed would invert the picture instead of drawing white.
     EXPECT_EQ(shape.screen_mask[row] & shape.cursor_mask[row], 0) << row;
     covered += 16 - std::popcount(shape.screen_mask[row]);
@@ -388,7 +389,8 @@ TEST(MouseDriver, RegistersComeBackUnchangedWhenNothingAnswers) {
 
 TEST(MouseDriver, CountsCallsByFunction) {
   Machine m;
-  for (const std::uint16_t function : {0x03, 0x00, 0x03, 0x55, 0x03, 0x0133}) {
+  const std::uint16_t functions[] = {0x03, 0x00, 0x03, 0x55, 0x03, 0x0133};
+  for (const std::uint16_t function : functions) {
     call(m, {.ax = function});
   }
   EXPECT_EQ(m.mouse().calls(0x03), 3u);

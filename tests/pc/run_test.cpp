@@ -67,7 +67,7 @@ TEST(Run, EachRunLoadsTheProgramAfreshAndClosesWhatItLeftOpen) {
   EXPECT_EQ(g_value, 1);
   EXPECT_EQ(m.files().open_count(), 0u);
   EXPECT_EQ(m.files().closed(), 1u);
-  static_cast<void>(m.run(kProgram, {}));
+  m.run(kProgram, {});
   EXPECT_EQ(g_loads, loads + 2);
 }
 

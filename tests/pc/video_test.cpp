@@ -91,7 +91,7 @@ TEST(VideoBios, TeletypeDrawsTheFontInGraphicsModeOverBlack) {
   bios.teletype('A', 7);
   for (int line = 0; line < kCharHeight; ++line) {
     for (int bit = 0; bit < 8; ++bit) {
-      const bool set = (kFont8x14['A'][line] & (0x80 >> bit)) != 0;
+      const bool set = (kFont8x14['A'][static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
       EXPECT_EQ(m.ega()->pixel(24 + bit, 28 + line), set ? 7 : 0) << line << "," << bit;
     }
   }
@@ -117,7 +117,7 @@ TEST(VideoBios, TeletypeInTextModeWritesCharactersAtB800) {
   VideoBios& bios = m.video_bios();
   bios.set_mode(0x03);
   bios.set_cursor(1, 2);
-  bios.teletype('\xCD', 7);
+  bios.teletype(0xCD, 7);
   bios.teletype('\r', 7);
   bios.teletype('\n', 7);
   bios.teletype('Z', 7);

@@ -116,7 +116,7 @@ TEST(PlaneWriterRow, WritesEachSliceIntoItsPlaneFromTheRowStart) {
       {"row 65535 is off the screen", 80, 0xFFFF},
   };
   const auto marker = [](int plane, std::uint32_t offset) {
-    return static_cast<std::uint8_t>(offset * 3 + plane * 50 + 1);
+    return static_cast<std::uint8_t>(offset * 3 + static_cast<std::uint32_t>(plane) * 50 + 1);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,10 +140,11 @@ TEST(PlaneWriterRow, WritesEachSliceIntoItsPlaneFromTheRowStart) {
     }
     const std::uint32_t start = on_screen ? c.row * 80u : kPlaneSize;
     for (int p = 0; p < 4; ++p) {
+      const std::uint32_t plane_start = static_cast<std::uint32_t>(p) * c.count;
       int wrong = 0;
       for (std::uint32_t o = 0; o < kPlaneSize; ++o) {
         const bool copied = o >= start && o < start + c.count;
-        const std::uint8_t expected = copied ? src[p * c.count + (o - start)] : marker(p, o);
+        const std::uint8_t expected = copied ? src[plane_start + (o - start)] : marker(p, o);
         if (rig.ega().plane_byte(p, static_cast<std::uint16_t>(o)) != expected && ++wrong <= 3) {
           ADD_FAILURE() << "plane " << p << " offset " << o;
         }
@@ -168,16 +169,17 @@ TEST(PlaneWriterPicture, ShowsRowsFromTheTopLeftAndOnlyTheLastRunOnRemains) {
   };
   for (const Case c : {Case{640, 350}, Case{320, 200}, Case{800, 600}, Case{800, 200}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    std::vector<std::vector<int>> pixels(static_cast<std::size_t>(c.height),
-                                         std::vector<int>(static_cast<std::size_t>(c.width)));
+    std::vector<std::vector<int>> pixels;
     for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) pixels[y][x] = colour_at(x, y);
+      std::vector<int>& row = pixels.emplace_back();
+      for (int x = 0; x < c.width; ++x) row.push_back(colour_at(x, y));
     }
     PlaneRig rig;
     show(fixture::planar_picture(pixels, reversed));
     EXPECT_EQ(rig.ega().map_mask(), 0x0F);
     for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(rig.ega().palette(i), pc::kDefaultPalette[15 - i]) << "register " << i;
+      EXPECT_EQ(rig.ega().palette(i), pc::kDefaultPalette[static_cast<std::size_t>(15 - i)])
+          << "register " << i;
 
     // Below the screen too: the run-on of the last row drawn stays in the row beneath it.
     const int shown = std::min(c.height, 350);
@@ -202,12 +204,16 @@ TEST(PlaneWriterPicture, MonochromeSetBitsAreColour15InTheFirst350Lines) {
     SCOPED_TRACE(height);
     std::vector<Bytes> lines;
     for (int y = 0; y < height; ++y) lines.push_back(random_bytes(80, static_cast<unsigned>(y)));
+    const auto set_in_file = [&lines](int x, int y) {
+      const Bytes& line = lines[static_cast<std::size_t>(y)];
+      return ((line[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1) != 0;
+    };
     PlaneRig rig;
     show(fixture::mono_picture(lines));
     int wrong = 0;
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 640; ++x) {
-        const bool set = y < std::min(height, 350) && ((lines[y][x / 8] >> (7 - x % 8)) & 1) != 0;
+        const bool set = y < std::min(height, 350) && set_in_file(x, y);
         if (rig.ega().pixel(x, y) != (set ? 15 : 0) && ++wrong <= 3)
           ADD_FAILURE() << "pixel " << x << "," << y;
       }
@@ -263,7 +269,8 @@ TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
 TEST(EgaStartGraphics, LeavesMode10hClearedWithTheDefaultPaletteAndTheRowTable) {
   PlaneRig rig;
   ASSERT_EQ(row_offset[1], 0);
-  for (std::uint16_t o : {0, 1234, 27999}) rig.ega().set_plane_byte(2, o, 0x5A);
+  const std::uint16_t offsets[] = {0, 1234, 27999};
+  for (const std::uint16_t o : offsets) rig.ega().set_plane_byte(2, o, 0x5A);
   rig.ega().set_palette(3, 0x2A);
   rig.map_mask(0x03);
 
@@ -272,7 +279,7 @@ TEST(EgaStartGraphics, LeavesMode10hClearedWithTheDefaultPaletteAndTheRowTable) 
   EXPECT_EQ(rig.m.video_bios().mode(), 0x10);
   EXPECT_EQ(rig.ega().mode(), 0x10);
   EXPECT_EQ(getcolor(), 15) << "the graphics library is started";
-  for (int r = 0; r < 350; ++r) ASSERT_EQ(row_offset[r], r * 80) << r;
+  for (std::size_t r = 0; r < 350; ++r) ASSERT_EQ(row_offset[r], r * 80) << r;
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(rig.ega().pixel(x, y), 0) << x << "," << y;
   }

@@ -332,8 +332,9 @@ TEST_F(GraphicsTest, SetAllPaletteKeepsNegativeEntriesAndLoadsAllSixteen) {
     palettetype copy{};
     getpalette(&copy);
     for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(int{copy.colors[i]}, int{c.expected[i]}) << i;
-      EXPECT_EQ(int{ega().palette(i)}, int{c.expected[i]}) << i;
+      const int expected = c.expected[static_cast<std::size_t>(i)];
+      EXPECT_EQ(int{copy.colors[i]}, expected) << i;
+      EXPECT_EQ(int{ega().palette(i)}, expected) << i;
     }
   }
 }
@@ -399,11 +400,11 @@ TEST_F(GraphicsRectangleTest, XorFlipsTheOutlineExceptCornersAndUndoesItself) {
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const int old = before[y * kWidth + x];
+        const auto at = static_cast<std::size_t>(y * kWidth + x);
+        const int old = before[at];
         const int want = FlippedByXor(b, x, y) ? old ^ 15 : old;
-        if (after[y * kWidth + x] != want && ++wrong <= 5) {
-          ADD_FAILURE() << "pixel " << x << "," << y << " is " << after[y * kWidth + x] << ", want "
-                        << want;
+        if (after[at] != want && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << after[at] << ", want " << want;
         }
       }
     }
@@ -424,8 +425,9 @@ TEST_F(GraphicsRectangleTest, CopyModeSetsTheOutlineToColour15) {
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const int want = OnOutline(b, x, y) ? 15 : before[y * kWidth + x];
-        if (after[y * kWidth + x] != want) ++wrong;
+        const auto at = static_cast<std::size_t>(y * kWidth + x);
+        const int want = OnOutline(b, x, y) ? 15 : before[at];
+        if (after[at] != want) ++wrong;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -514,7 +516,8 @@ class GraphicsImageTest : public GraphicsTest {
           std::uint8_t byte = 0;
           for (int j = 0; j < 8; ++j) {
             const int x = left + 8 * k + j;
-            if (x <= right && ((ega().pixel(x, y) >> p) & 1)) byte |= 0x80 >> j;
+            if (x <= right && ((ega().pixel(x, y) >> p) & 1))
+              byte = static_cast<std::uint8_t>(byte | (0x80 >> j));
           }
           out.push_back(byte);
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,7 +120,8 @@ TEST(PaletteRegisters, LoadsRegistersInOrderAndNeverMoreThan16) {
     set_ega_palette(table.data(), count);
     std::vector<std::uint16_t> expected_loads;
     Registers expected = pc::kDefaultPalette;
-    for (int i = 0; i < std::min<int>(count, 16); ++i) {
+    const auto loaded = static_cast<std::size_t>(std::min<int>(count, 16));
+    for (std::size_t i = 0; i < loaded; ++i) {
       expected_loads.push_back(static_cast<std::uint16_t>(i << 8 | table[i]));
       expected[i] = table[i];
     }
@@ -151,7 +153,7 @@ TEST(PaletteRoutes, BiosAndLibraryRoutesLoadTheSameRegisters) {
       // The library's own copy follows what it loaded.
       palettetype kept{};
       getpalette(&kept);
-      for (int i = 0; i < 16; ++i)
+      for (std::size_t i = 0; i < 16; ++i)
         ASSERT_EQ(kept.colors[i], static_cast<std::int8_t>(library.registers()[i])) << i;
     }
   }
@@ -166,10 +168,10 @@ TEST(PaletteRoutes, LoaderSetsThePaletteOfA16ColourPictureOnly) {
   zero.colormap.fill(0);
 
   std::vector<std::vector<int>> every_colour(2, std::vector<int>(16));
-  for (int x = 0; x < 16; ++x) every_colour[0][x] = every_colour[1][x] = x;
+  for (std::vector<int>& row : every_colour) std::iota(row.begin(), row.end(), 0);
 
   Registers reversed_registers{};
-  for (int i = 0; i < 16; ++i) reversed_registers[i] = pc::kDefaultPalette[15 - i];
+  for (std::size_t i = 0; i < 16; ++i) reversed_registers[i] = pc::kDefaultPalette[15 - i];
 
   struct Case {
     const char* what;

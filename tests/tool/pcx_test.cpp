@@ -82,7 +82,7 @@ struct Loaded {
   [[nodiscard]] int pixel(int x, int y) const {
     const auto offset = static_cast<std::size_t>(y * 80 + x / 8);
     int colour = 0;
-    for (int p = 0; p < 4; ++p) colour |= ((planes[p][offset] >> (7 - x % 8)) & 1) << p;
+    for (std::size_t p = 0; p < 4; ++p) colour |= ((planes[p][offset] >> (7 - x % 8)) & 1) << p;
     return colour;
   }
   [[nodiscard]] bool blank() const {
@@ -92,8 +92,9 @@ struct Loaded {
   }
   // `count` bytes of `plane` from `offset` on.
   [[nodiscard]] Bytes plane_bytes(int plane, std::size_t offset, std::size_t count) const {
-    return {planes[plane].begin() + static_cast<std::ptrdiff_t>(offset),
-            planes[plane].begin() + static_cast<std::ptrdiff_t>(offset + count)};
+    const Bytes& bytes = planes[static_cast<std::size_t>(plane)];
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+            bytes.begin() + static_cast<std::ptrdiff_t>(offset + count)};
   }
 };
 
@@ -123,9 +124,10 @@ Loaded load(const std::optional<Bytes>& file, const pc::MachineConfig& config = 
   out.blocks = m.heap().blocks_in_use();
   out.palette = m.ega()->palette_registers();
   for (int p = 0; p < 4; ++p) {
-    out.planes[p].resize(kPlaneSize);
+    Bytes& plane = out.planes[static_cast<std::size_t>(p)];
+    plane.resize(kPlaneSize);
     for (std::uint32_t o = 0; o < kPlaneSize; ++o)
-      out.planes[p][o] = m.ega()->plane_byte(p, static_cast<std::uint16_t>(o));
+      plane[o] = m.ega()->plane_byte(p, static_cast<std::uint16_t>(o));
   }
   for (std::uint32_t a = 0; a < kRamEnd; ++a) {
     if (ram[a] == kCanary) continue;
@@ -457,7 +459,7 @@ TEST(LoadPcx, EmptyPicturesLoadAndDrawNothing) {
     EXPECT_EQ(r.ram_hi, 0u) << "RAM changed from " << r.ram_lo;
     EXPECT_TRUE(r.blank());
     // A 16-colour picture loads its palette even when it has nothing to draw.
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < 16; ++i)
       EXPECT_EQ(r.palette[i], pc::kDefaultPalette[c.planes == 4 ? 15 - i : i]) << i;
   }
 }
@@ -486,9 +488,10 @@ void expect_wide_rows_shown(std::uint16_t bytes_per_line, int rows) {
       std::copy_n(slice.begin(), std::min<std::size_t>(slice.size(), kPlaneSize - at),
                   expected.begin() + static_cast<std::ptrdiff_t>(at));
     }
+    const Bytes& shown = r.planes[static_cast<std::size_t>(p)];
     std::vector<std::uint32_t> wrong;
     for (std::uint32_t o = 0; o < kPlaneSize; ++o) {
-      if (r.planes[p][o] != expected[o]) wrong.push_back(o);
+      if (shown[o] != expected[o]) wrong.push_back(o);
     }
     EXPECT_TRUE(wrong.empty()) << "plane " << p << ": " << wrong.size() << " bytes differ, offsets "
                                << wrong.front() << " to " << wrong.back();

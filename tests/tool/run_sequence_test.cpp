@@ -53,7 +53,7 @@ TEST(RunSequence, WithoutArgumentOnlyTheUsageBoxIsPrintedAndNothingIsCalled) {
   EXPECT_EQ(lines[14], thin);
   EXPECT_EQ(lines[18], thin);
   EXPECT_EQ(lines[22], rule('\xC0', '\xC4', '\xD9'));
-  for (int i : {12, 13, 15, 16, 17, 19, 20, 21}) {
+  for (const std::size_t i : {12u, 13u, 15u, 16u, 17u, 19u, 20u, 21u}) {
     EXPECT_EQ(lines[i].front(), '\xB3') << i + 1;
     EXPECT_EQ(lines[i].back(), '\xB3') << i + 1;
   }

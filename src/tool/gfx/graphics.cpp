@@ -174,7 +174,7 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* path) {
   g.viewport = {0, 0, kMaxX, kMaxY, 1};
   g.x = 0;
   g.y = 0;
-  for (int i = 0; i < 16; ++i) g.palette[i] = static_cast<std::int8_t>(kDefaultPalette[i]);
+  for (std::size_t i = 0; i < 16; ++i) g.palette[i] = static_cast<std::int8_t>(kDefaultPalette[i]);
   g.result = kGrOk;
 }
 
