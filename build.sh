@@ -20,9 +20,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # program; xvfb and xdotool let the tests drive that window on an X server of their own, and
 # libxtst-dev lets the window benchmark move the pointer itself. The fuzz targets need clang-14,
 # libFuzzer and clang's sanitizer run-times (libclang-rt-14-dev), and the symbolizer of llvm-14
-# for the names and lines in their reports.
-packages=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev netpbm
-  clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14)
+# for the names and lines in their reports. The sanitizer build is also the clang build of the
+# tests.
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
+  netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14)
 
 ensure_packages() {
   local missing=()
@@ -44,7 +45,14 @@ ensure_packages() {
 build() {  # build DIR [cmake options...]
   local dir=$1 start=$SECONDS
   shift
-  cmake -S "$top" -B "$dir" "$@" >/dev/null
+  # Ninja starts a target's compiles while the libraries that it links are still being built,
+  # which keeps both cores busy: half the time of make for the sanitizer build. A folder that
+  # an older version of this script made with make is made again.
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    echo "build.sh: $(basename "$dir") was made with another build tool: starting it afresh" >&2
+    rm -rf "$dir"
+  fi
+  cmake -G Ninja -S "$top" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "build.sh: built $(basename "$dir") in $((SECONDS - start)) s" >&2
 }
