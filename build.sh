@@ -3,10 +3,12 @@
 #
 #   ./build.sh run [OPTIONS] [NAME]   build, then cut an icon (from a sample picture when no
 #                                     NAME is given)
+#   ./build.sh web                    build the web page into build-web/page
 #   ./build.sh test                   build with warnings as errors, then pass every test:
 #                                     built with g++ as shipped, then with clang under
-#                                     AddressSanitizer and UBSan; check the formatting, and
-#                                     fuzz each fuzz target for a minute
+#                                     AddressSanitizer and UBSan, and the web page in a real
+#                                     browser; check the formatting, and fuzz each fuzz target
+#                                     for a minute
 #
 # Missing Debian packages are installed when this runs as root; otherwise it prints the
 # apt-get line to run.
@@ -24,6 +26,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # tests.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
   netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14)
+# The web page: emscripten, with Debian's node-acorn for its optimiser; its test drives
+# Debian's Chromium with playwright-core from npm (which downloads no browser of its own).
+web_packages=(emscripten node-acorn chromium)
+command -v npm >/dev/null || web_packages+=(npm)
 
 ensure_packages() {
   local missing=()
@@ -42,7 +48,7 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]; $configure, if set, wraps cmake (emcmake)
   local dir=$1 start=$SECONDS
   shift
   # Ninja starts a target's compiles while the libraries that it links are still being built,
@@ -52,9 +58,23 @@ build() {  # build DIR [cmake options...]
     echo "build.sh: $(basename "$dir") was made with another build tool: starting it afresh" >&2
     rm -rf "$dir"
   fi
-  cmake -G Ninja -S "$top" -B "$dir" "$@" >/dev/null
+  ${configure:-} cmake -G Ninja -S "$top" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "build.sh: built $(basename "$dir") in $((SECONDS - start)) s" >&2
+}
+
+# The page: the machine and the program in WebAssembly, and the page's own files.
+build_web() {
+  export NODE_PATH=/usr/share/nodejs  # where emscripten finds Debian's acorn
+  configure=emcmake build "$top/build-web" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
+}
+
+# The page in Chromium: each picture and box gives the headless program's icon.
+test_web() {
+  local start=$SECONDS
+  (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  node "$top/tests/web/page_test.mjs" "$top/build-web/page" "$top/build-test/glyphcut" "$top/samples"
+  echo "build.sh: the page passed in Chromium in $((SECONDS - start)) s" >&2
 }
 
 run_tests() {  # run_tests DIR
@@ -133,11 +153,20 @@ case "$cmd" in
     echo "build.sh: cutting an icon out of samples/ROSE.PCX into $demo/ROSE.ICN" >&2
     exec "$top/build/glyphcut" --headless --select 200,100,263,163 ROSE
     ;;
+  web)
+    packages+=("${web_packages[@]}")
+    ensure_packages
+    build_web
+    echo "build.sh: the page is in $top/build-web/page. Serve that folder with any static" >&2
+    echo "  file server, e.g. python3 -m http.server -d build-web/page 8000, and open" >&2
+    echo "  http://localhost:8000/ in a browser." >&2
+    ;;
   test)
     if ! [[ $fuzz_seconds =~ ^[1-9][0-9]*$ ]]; then
       echo "build.sh: GLYPHCUT_FUZZ_SECONDS must be a whole number of seconds, not '$fuzz_seconds'" >&2
       exit 2
     fi
+    packages+=("${web_packages[@]}")
     ensure_packages
     build "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
     run_tests "$top/build-test"
@@ -146,9 +175,11 @@ case "$cmd" in
     build "$top/build-sanitize" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DGLYPHCUT_WERROR=ON -DGLYPHCUT_FUZZ=ON
     run_tests "$top/build-sanitize"
+    build_web
+    test_web
     sources=()
     for d in src tests bench fuzz; do [ -d "$d" ] && sources+=("$d"); done
-    find "${sources[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+    find "${sources[@]}" -path '*/node_modules' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
     fuzz
     echo "build.sh: all tests passed" >&2
     ;;
