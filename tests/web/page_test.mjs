@@ -150,7 +150,10 @@ try {
     });
     check(shown < 100, `the picture is on the canvas within 100 ms of choosing it (${shown.toFixed(1)} ms)`);
 
-    // Another picture, dragged up and to the left, without reloading.
+    // Another picture, dragged up and to the left, without reloading, and with no network:
+    // everything that the page needs came with it.
+    await page.context().setOffline(true);
+    server.closeAllConnections();
     await page.locator('input[type=file]').setInputFiles(moon);
     await waitForSelection(page, 'MOON');
     // While the program waits for the button with the mouse still, the page does nothing.
@@ -167,6 +170,7 @@ try {
     check(icon.name === 'MOON.ICN', 'the second download is MOON.ICN');
     check(icon.bytes.equals(headlessIcon(moon, [500, 300, 420, 250])),
           'the second icon equals the headless cut');
+    await page.context().setOffline(false);
     console.log(`figures: interactive ${interactive} ms, picture shown ${shown.toFixed(1)} ms ` +
                 `after choosing, idle ${(idle * 100).toFixed(2)}% of a core`);
     await page.context().close();
