@@ -203,9 +203,16 @@ try {
     await page.context().close();
   }
 
-  // A key that the program waits for comes from the page's keyboard.
+  // A picture chosen before the program is ready waits for it, and a key that the program
+  // waits for comes from the page's keyboard.
   {
     const page = await openPage();
+    let release;
+    const held = new Promise(resolve => { release = resolve; });
+    await page.route('**/glyphcut.wasm', async route => {
+      await held;
+      await route.continue();
+    });
     await page.goto(url);
     const header = Buffer.alloc(128 + 769);
     header[0] = 10;
@@ -219,6 +226,9 @@ try {
     const deep = join(work, 'DEEP.PCX');
     writeFileSync(deep, header);
     await page.locator('input[type=file]').setInputFiles(deep);
+    check(await page.evaluate(() => document.body.dataset.state) === 'loading',
+          'the program is not ready yet');
+    release();
     await page.locator('#key').waitFor({state: 'visible', timeout: 10000});
     check((await page.locator('#words').textContent()).includes('256 COLOR IMAGES NOT SUPPORTED'),
           "the program's message is on the page");
