@@ -7,8 +7,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint16_t kLeftButton = 1;
-
 std::variant<std::uint16_t, std::string> parse_key(const std::string& name) {
   if (name.size() == 1) return static_cast<std::uint16_t>(static_cast<unsigned char>(name[0]));
   if (name == "enter") return std::uint16_t{0x1C0D};
@@ -70,10 +68,10 @@ void apply_event(pc::Machine& machine, const ScriptEvent& event) {
       mouse.move_to(event.x, event.y);
       break;
     case ScriptEvent::Kind::down:
-      mouse.set_buttons(mouse.buttons() | kLeftButton);
+      mouse.set_buttons(mouse.buttons() | pc::kMouseLeftButton);
       break;
     case ScriptEvent::Kind::up:
-      mouse.set_buttons(static_cast<std::uint16_t>(mouse.buttons() & ~kLeftButton));
+      mouse.set_buttons(static_cast<std::uint16_t>(mouse.buttons() & ~pc::kMouseLeftButton));
       break;
     case ScriptEvent::Kind::key:
       machine.keyboard().press(event.key);

@@ -76,6 +76,11 @@ inline constexpr std::uint8_t kWriteMode1 = 0x01;  // the latches, unchanged
 inline constexpr std::uint8_t kWriteMode2 = 0x02;  // bits 0-3 of data as a colour
 inline constexpr std::uint8_t kReadMode1 = 0x08;   // reads compare with a colour
 
+// The mouse driver's button bits, as its status (function 03h) gives them in BX.
+inline constexpr std::uint16_t kMouseLeftButton = 1;
+inline constexpr std::uint16_t kMouseRightButton = 2;
+inline constexpr std::uint16_t kMouseMiddleButton = 4;
+
 // Mouse driver functions (interrupt 33h, AX).
 enum MouseFunction : std::uint16_t {
   kMouseReset = 0x00,

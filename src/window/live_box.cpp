@@ -5,7 +5,7 @@
 namespace window {
 
 void LiveBox::follow(const pc::MouseDriver& mouse) {
-  const bool held = (mouse.buttons() & 1) != 0;
+  const bool held = (mouse.buttons() & pc::kMouseLeftButton) != 0;
   if (held && !held_) {
     anchor_x_ = mouse.x();
     anchor_y_ = mouse.y();

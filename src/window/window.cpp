@@ -37,8 +37,6 @@ constexpr milliseconds kLastPictureHold{500};
 // Room that a window manager's frame takes from the desktop.
 constexpr int kDecorationRoom = 64;
 
-constexpr std::uint16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
-
 // SDL wakes its own blocked wait by sending an event to the window over a second connection.
 // When the window has just gone, the X server answers that with BadWindow, which Xlib's
 // default handler would turn into the end of the process, with status 1. The error is read
@@ -266,10 +264,11 @@ class Window final : public pc::FrontEnd {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (script_) return;
-        const std::uint16_t bit = event.button.button == SDL_BUTTON_LEFT     ? kLeftButton
-                                  : event.button.button == SDL_BUTTON_RIGHT  ? kRightButton
-                                  : event.button.button == SDL_BUTTON_MIDDLE ? kMiddleButton
-                                                                             : 0;
+        const std::uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? pc::kMouseLeftButton
+                                  : event.button.button == SDL_BUTTON_RIGHT ? pc::kMouseRightButton
+                                  : event.button.button == SDL_BUTTON_MIDDLE
+                                      ? pc::kMouseMiddleButton
+                                      : 0;
         move(event.button.x, event.button.y);
         buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
         desktop_.set_buttons(buttons_);

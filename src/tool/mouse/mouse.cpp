@@ -104,13 +104,13 @@ std::int16_t mouse_y() {
 std::int16_t mouse_left_down() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  return (mouse_status(&x, &y) & 1) != 0 ? 1 : 0;
+  return (mouse_status(&x, &y) & kMouseLeftButton) != 0 ? 1 : 0;
 }
 
 std::int16_t mouse_right_down() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  return (mouse_status(&x, &y) & 2) != 0 ? 1 : 0;
+  return (mouse_status(&x, &y) & kMouseRightButton) != 0 ? 1 : 0;
 }
 
 std::int16_t mouse_zero() { return 0; }
