@@ -103,6 +103,17 @@ class SignalsEndTheRun {
 };
 
 // Why a run that the program did not end saved nothing, for stderr.
+// The front end of a look before the cut: no key comes, and the run is switched off when the
+// program first asks where the mouse is (after the screenshot, which AtSelection takes).
+class LookOnly : public pc::FrontEnd {
+ public:
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    static_cast<void>(machine);
+    static_cast<void>(idle);
+    return why == pc::Wait::key ? pc::Pump::no_more_input : pc::Pump::switched_off;
+  }
+};
+
 const char* stopped_reason(pc::Ending ending) {
   switch (ending) {
     case pc::Ending::switched_off:
@@ -196,10 +207,17 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
     }
   }
 
+  // Headless with a screenshot and no box: a look at the picture before the cut. The run goes
+  // as far as the area selection, where the screenshot is taken, and is switched off there.
+  const bool look = front_end == nullptr && !scripted && options.screenshot && name;
   pc::MachineConfig config;
   // Headless without a script, nothing moves a mouse: none is attached.
-  config.mouse = front_end != nullptr || scripted;
-  if (front_end == nullptr) front_end = std::make_unique<ScriptedInput>(std::move(events));
+  config.mouse = front_end != nullptr || scripted || look;
+  if (look) {
+    front_end = std::make_unique<LookOnly>();
+  } else if (front_end == nullptr) {
+    front_end = std::make_unique<ScriptedInput>(std::move(events));
+  }
   pc::Machine machine(config);
   machine.console().set_host_output(stdout, options.console);
   if (name) machine.files().set_name_bytes(name->spelling);
@@ -215,6 +233,16 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   front_end.reset();  // closes the window, if there is one
   std::fflush(stdout);
 
+  if (look && result.ending == pc::Ending::switched_off) {
+    if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+      return fail(problem);
+    }
+    std::fprintf(stderr,
+                 "glyphcut: the screen as the program shows it is in '%s'; nothing was cut. "
+                 "Give a box from it with --select X1,Y1,X2,Y2 to cut it.\n",
+                 options.screenshot->c_str());
+    return 0;
+  }
   if (const char* reason = stopped_reason(result.ending)) return fail(reason);
   // What the user cannot see from the program's own words.
   if (result.status != 0 && name) {

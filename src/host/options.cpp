@@ -130,7 +130,9 @@ Options:
                            move to X2,Y2, release
   --events FILE            scripted input from FILE: lines 'move X Y', 'down',
                            'up' and 'key C' ('#' starts a comment)
-  --screenshot FILE.png    save the screen as it stands when the selection begins
+  --screenshot FILE.png    save the screen as it stands when the selection begins;
+                           headless without --select or --events, only that: a
+                           look at the picture to choose a box from, status 0
   --console utf8|cp437     how text reaches this terminal (default utf8; cp437
                            gives the raw bytes with CR LF line ends)
   --scale N                N window pixels for each screen pixel (1-16); by default
@@ -141,8 +143,8 @@ Options:
 
 Closing the window, Ctrl+C or SIGTERM end the run at once, and nothing is saved.
 
-Exit status: 0 when the icon was saved (or for the usage box), 1 when graphics
-could not start, 2 for every other failure.
+Exit status: 0 when the icon was saved (or for the usage box, or a look with
+--screenshot), 1 when graphics could not start, 2 for every other failure.
 )";
 }
 

@@ -276,6 +276,29 @@ TEST(EndToEnd, WithoutAGraphicsAdapterTheRunEndsWithStatusOne) {
 namespace host {
 namespace {
 
+// A look before the cut: the screenshot that a cut would take, status 0, and nothing cut.
+TEST(EndToEnd, AScreenshotWithoutABoxIsALookAtThePictureAndCutsNothing) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::planar_picture(stripes(640, 350)));
+  const auto cut = run_glyphcut(
+      {"--headless", "--select", "10,10,20,20", "--screenshot", "cut.png", "ROSE"}, dir.path());
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  std::filesystem::remove(dir.file("ROSE.ICN"));
+
+  const auto look = run_glyphcut({"--headless", "--screenshot", "look.png", "ROSE"}, dir.path());
+  EXPECT_EQ(look.status, 0) << look.err;
+  EXPECT_EQ(testing::slurp(dir.file("look.png")), testing::slurp(dir.file("cut.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ROSE.ICN")));
+  EXPECT_EQ(look.out, kLoading) << "the program's words up to the selection, and no more";
+  EXPECT_NE(look.err.find("'look.png'; nothing was cut"), std::string::npos) << look.err;
+
+  // A picture that cannot be shown still fails, with no screenshot.
+  const auto missing = run_glyphcut({"--headless", "--screenshot", "lily.png", "LILY"}, dir.path());
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no screenshot"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("lily.png")));
+}
+
 TEST(EndToEnd, AScreenshotThatCannotBeWrittenOrTakenIsReported) {
   fixture::TempDir dir;
   dir.write("ROSE.PCX", fixture::solid_picture(16, 16, 4));
