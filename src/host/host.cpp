@@ -2,7 +2,9 @@
 
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -16,6 +18,7 @@
 #include "host/names.h"
 #include "host/reasons.h"
 #include "host/screenshot.h"
+#include "host/verify.h"
 #include "tool/main/glyphcut.h"
 
 namespace host {
@@ -103,6 +106,21 @@ class SignalsEndTheRun {
 };
 
 // Why a run that the program did not end saved nothing, for stderr.
+// The icon file as it is on the disk: one image block holds at most 65535 bytes, so a longer
+// file is read only as far as shows that it is too long.
+std::string read_icon(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "";
+  struct stat info {};
+  std::string bytes;
+  if (::fstat(::fileno(file), &info) == 0) {
+    bytes.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 0, 65536)));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
+  std::fclose(file);
+  return bytes;
+}
+
 // The front end of a look before the cut: no key comes, and the run is switched off when the
 // program first asks where the mouse is (after the screenshot, which AtSelection takes).
 class LookOnly : public pc::FrontEnd {
@@ -244,6 +262,13 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
     return 0;
   }
   if (const char* reason = stopped_reason(result.ending)) return fail(reason);
+  // The proof of the saved icon: the file as it is on the disk now, against the screen.
+  if (result.status == 0 && name && selection.reached()) {
+    const std::string icon = read_icon(name->icon);
+    const Verdict verdict = verify_icon(icon, machine.console().transcript(), selection.planes());
+    if (!verdict.verified) return fail("'" + name->icon + "' is not the icon cut: " + verdict.says);
+    std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict.says.c_str());
+  }
   // What the user cannot see from the program's own words.
   if (result.status != 0 && name) {
     if (const auto& failure = machine.files().last_failure()) {

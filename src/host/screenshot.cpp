@@ -73,6 +73,8 @@ pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
   if (why == pc::Wait::mouse && !reached_ && machine.ega() != nullptr) {
     reached_ = true;
     nothing_drawn_ = !machine.ega()->written_since_clear();
+    const std::uint32_t* cells = machine.ega()->cells();
+    planes_.assign(cells, cells + pc::kBytesPerRow * pc::kScreenHeight);
     if (screenshot_) {
       error_ =
           write_png(*screenshot_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);

@@ -19,9 +19,9 @@ std::string write_png(const std::string& path, const std::vector<std::uint8_t>& 
                       int height);
 
 // Watches the moment that the area selection begins, which is when the program first asks
-// where the mouse is: takes the screenshot there, if one is wanted, and sees whether the
-// picture was drawn. Everything is passed on to the front end that shows and feeds the
-// machine.
+// where the mouse is: takes the screenshot there, if one is wanted, keeps the screen to verify
+// the icon against, and sees whether the picture was drawn. Everything is passed on to the front
+// end that shows and feeds the machine.
 class AtSelection : public pc::FrontEnd {
  public:
   AtSelection(pc::FrontEnd& inner, std::optional<std::string> screenshot)
@@ -33,6 +33,8 @@ class AtSelection : public pc::FrontEnd {
   }
 
   [[nodiscard]] bool reached() const { return reached_; }
+  // The adapter's store when the selection began (the visible part), or empty before then.
+  [[nodiscard]] const std::vector<std::uint32_t>& planes() const { return planes_; }
   // Whether the screen showed nothing of the picture when the selection began.
   [[nodiscard]] bool nothing_drawn() const { return nothing_drawn_; }
   // Empty when the screenshot was written or none was wanted, else why it is missing.
@@ -43,6 +45,7 @@ class AtSelection : public pc::FrontEnd {
   std::optional<std::string> screenshot_;
   bool reached_ = false;
   bool nothing_drawn_ = false;
+  std::vector<std::uint32_t> planes_;
   std::string error_;
 };
 

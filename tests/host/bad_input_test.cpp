@@ -526,7 +526,7 @@ TEST(BadInput, OddPicturesLoadAndTheIconIsWhatTheScreenShows) {
     if (c.nothing_drawn) {
       EXPECT_NE(r.err.find(kNothingDrawn), std::string::npos) << r.err;
     } else {
-      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(testing::only_verified(r.err)) << r.err;
     }
     EXPECT_EQ(dir.read("ROSE.ICN"), icon_of(c.colours));
     EXPECT_EQ(dir.read("ROSE.PCX"), c.picture);
@@ -557,7 +557,7 @@ TEST(BadInput, NamesWithPathsDotsSpacesAndOtherLettersFindTheirPictures) {
     auto expected = snapshot(dir.path());
     const Timed r = run_timed(cut(c.typed), dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(testing::only_verified(r.err)) << r.err;
     if (c.shown != nullptr) {
       EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
     }

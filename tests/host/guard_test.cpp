@@ -76,7 +76,9 @@ TEST(Guard, WhatTheUserCannotSeeIsSaidOnStderr) {
   }
   const auto quiet = run_glyphcut({"--headless", "--select", "0,0,3,3", "ROSE"}, dir.path());
   EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.err, "") << "a run that went well adds nothing";
+  EXPECT_EQ(quiet.err,
+            "glyphcut: 'ROSE.ICN' verified: it holds the screen's pixels in the box 0,0 to 3,3\n")
+      << "a run that went well says only that its icon was verified";
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ namespace host::testing {
 // The program's first line on every run that gets as far as loading a picture.
 inline constexpr char kLoading[] = "[ LOADING IMAGE ] - [ PLEASE WAIT ]\n";
 
+// Whether stderr after a run holds one line only: that the icon saved was verified.
+inline bool only_verified(const std::string& err) {
+  return err.rfind("glyphcut: '", 0) == 0 &&
+         err.find("' verified: it holds the screen's pixels in the box ") != std::string::npos &&
+         err.find('\n') == err.size() - 1;
+}
+
 struct Outcome {
   int status = -1;
   std::string out;
