@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 
+#include "host/icon_file.h"
 #include "host/names.h"
 #include "host/reasons.h"
 #include "host/screenshot.h"
@@ -132,6 +133,19 @@ class LookOnly : public pc::FrontEnd {
   }
 };
 
+// The front end that takes the palette that the program loads for a picture: the palette
+// registers when it first asks where the mouse is, with the picture on the screen.
+class PaletteAtSelection : public pc::FrontEnd {
+ public:
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    static_cast<void>(idle);
+    if (why == pc::Wait::key) return pc::Pump::no_more_input;
+    palette = machine.ega()->palette_registers();
+    return pc::Pump::switched_off;
+  }
+  std::optional<std::array<std::uint8_t, 16>> palette;
+};
+
 const char* stopped_reason(pc::Ending ending) {
   switch (ending) {
     case pc::Ending::switched_off:
@@ -159,6 +173,54 @@ bool display_named() {
   return false;
 }
 
+// The colours that the program shows `typed` in, as `glyphcut typed` would load it.
+std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
+  pc::DosFiles lookup;
+  const ProgramName name = program_name(typed, lookup);
+  pc::Machine machine;
+  machine.files().set_name_bytes(name.spelling);
+  PaletteAtSelection taker;
+  machine.attach(&taker);
+  static_cast<void>(machine.run(kGlyphcut, {name.bytes}));
+  machine.attach(nullptr);
+  if (taker.palette) return *taker.palette;
+  std::string why = "the program could not show it";
+  if (const auto& failure = machine.files().last_failure()) why = describe(*failure);
+  return "cannot take the colours of '" + name.picture + "': " + why;
+}
+
+// glyphcut --to-png ICON OUT [--palette PICTURE]
+int icon_to_png(const std::string& icon_path, const std::string& png_path,
+                const std::optional<std::string>& picture) {
+  std::FILE* file = std::fopen(icon_path.c_str(), "rb");
+  if (file == nullptr) return fail("cannot read the icon '" + icon_path + "': " + reason(errno));
+  std::string bytes(0x10000, '\0');  // one more than any image block
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  const bool unreadable = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (unreadable) return fail("cannot read the icon '" + icon_path + "': " + reason(error));
+  auto parsed = parse_icon(bytes);
+  if (const auto* why = std::get_if<std::string>(&parsed)) {
+    return fail("'" + icon_path + "' is not an icon: " + *why);
+  }
+  if (same_file(png_path, icon_path) || (picture && same_file(png_path, *picture))) {
+    return fail("the PNG '" + png_path + "' would replace an input; choose another name");
+  }
+  std::array<std::uint8_t, 16> palette = pc::kDefaultPalette;
+  if (picture) {
+    auto taken = picture_palette(*picture);
+    if (const auto* why = std::get_if<std::string>(&taken)) return fail(*why);
+    palette = std::get<std::array<std::uint8_t, 16>>(taken);
+  }
+  const Icon& icon = std::get<Icon>(parsed);
+  if (const std::string why = write_png(png_path, icon_rgb(icon, palette), icon.width, icon.height);
+      !why.empty()) {
+    return fail(why);
+  }
+  return 0;
+}
+
 int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   auto parsed = parse_options(args);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
@@ -172,6 +234,9 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   if (options.version) {
     std::printf("glyphcut %s\n", GLYPHCUT_VERSION);
     return 0;
+  }
+  if (options.to_png) {
+    return icon_to_png((*options.to_png)[0], (*options.to_png)[1], options.palette);
   }
   if (options.front_end == FrontEndChoice::window && !display_named()) {
     return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");

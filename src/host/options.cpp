@@ -88,6 +88,16 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       options.screenshot = value();
       if (!options.screenshot || options.screenshot->empty())
         return std::string("--screenshot needs a file");
+    } else if (arg == "--to-png") {
+      const auto icon = value();
+      if (!icon || icon->empty() || i + 1 >= args.size() || args[i + 1].empty()) {
+        return std::string("--to-png needs an icon file and a PNG file");
+      }
+      options.to_png = std::array<std::string, 2>{*icon, args[++i]};
+    } else if (arg == "--palette") {
+      options.palette = value();
+      if (!options.palette || options.palette->empty())
+        return std::string("--palette needs a picture");
     } else if (arg == "--console") {
       const auto text = value();
       if (text == "utf8") {
@@ -110,11 +120,17 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (options.palette && !options.to_png) return std::string("--palette goes with --to-png");
+  if (options.to_png && !options.program_args.empty()) {
+    return "--to-png converts an icon and runs no program: '" + options.program_args.front() +
+           "' is one word too many";
+  }
   return options;
 }
 
 std::string help_text() {
   return R"(Usage: glyphcut [OPTIONS] [--] NAME [ignored...]
+       glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -133,6 +149,10 @@ Options:
   --screenshot FILE.png    save the screen as it stands when the selection begins;
                            headless without --select or --events, only that: a
                            look at the picture to choose a box from, status 0
+  --to-png ICON.ICN OUT.png
+                           write the icon as a PNG, in the default EGA colours or,
+                           with --palette PICTURE.PCX, in the colours that the
+                           program shows that picture in; no program runs
   --console utf8|cp437     how text reaches this terminal (default utf8; cp437
                            gives the raw bytes with CR LF line ends)
   --scale N                N window pixels for each screen pixel (1-16); by default

@@ -19,6 +19,8 @@ struct Options {
   std::optional<std::array<int, 4>> select;  // x1, y1, x2, y2
   std::optional<std::string> events_file;
   std::optional<std::string> screenshot;
+  std::optional<std::array<std::string, 2>> to_png;  // an icon file, and the PNG to write
+  std::optional<std::string> palette;                // a picture whose colours to show it in
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;

@@ -60,6 +60,9 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--events"}, "needs a file"},
       {{"--screenshot="}, "needs a file"},
       {{"--window=yes"}, "unknown option"},
+      {{"--to-png", "A.ICN"}, "an icon file and a PNG file"},
+      {{"--to-png", "A.ICN", "a.png", "ROSE"}, "'ROSE' is one word too many"},
+      {{"--palette", "ROSE.PCX", "ROSE"}, "goes with --to-png"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)
