@@ -19,6 +19,7 @@
 #include "host/names.h"
 #include "host/reasons.h"
 #include "host/screenshot.h"
+#include "host/sheet.h"
 #include "host/verify.h"
 #include "tool/main/glyphcut.h"
 
@@ -35,17 +36,31 @@ int fail(const std::string& message) {
 // A script of a person's actions is short; anything larger is not one (a device, a wrong file).
 constexpr std::size_t kLargestScript = 1 << 20;
 
-std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::string& path) {
+// A script or a sheet, whole, or `error` says why not. `what` names the file in messages and
+// `is_not` what a larger file cannot be.
+struct SmallFile {
+  std::string text;
+  std::string error;
+};
+SmallFile read_small_file(const std::string& path, const std::string& what,
+                          const std::string& is_not) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the events file '" + path + "': " + reason(errno);
+  const std::string cannot = "cannot read the " + what + " file '" + path + "': ";
+  if (!in) return {"", cannot + reason(errno)};
   std::string text(kLargestScript + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return "cannot read the events file '" + path + "': " + reason(errno);
+  if (in.bad()) return {"", cannot + reason(errno)};
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kLargestScript) {
-    return "the events file '" + path + "' is larger than 1 MiB: it is not a script of events";
+    return {"", "the " + what + " file '" + path + "' is larger than 1 MiB: it is not " + is_not};
   }
-  auto parsed = parse_script(text);
+  return {std::move(text), ""};
+}
+
+std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::string& path) {
+  const SmallFile file = read_small_file(path, "events", "a script of events");
+  if (!file.error.empty()) return file.error;
+  auto parsed = parse_script(file.text);
   if (auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
   return parsed;
 }
@@ -133,17 +148,20 @@ class LookOnly : public pc::FrontEnd {
   }
 };
 
-// The front end that takes the palette that the program loads for a picture: the palette
-// registers when it first asks where the mouse is, with the picture on the screen.
-class PaletteAtSelection : public pc::FrontEnd {
+// The front end that takes the screen as the program shows a picture: the planes and the
+// palette registers when it first asks where the mouse is. Then the run is switched off.
+class ScreenAtSelection : public pc::FrontEnd {
  public:
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
     static_cast<void>(idle);
     if (why == pc::Wait::key) return pc::Pump::no_more_input;
-    palette = machine.ega()->palette_registers();
+    const pc::Ega& ega = *machine.ega();
+    palette = ega.palette_registers();
+    planes.assign(ega.cells(), ega.cells() + pc::kBytesPerRow * pc::kScreenHeight);
     return pc::Pump::switched_off;
   }
   std::optional<std::array<std::uint8_t, 16>> palette;
+  Planes planes;
 };
 
 const char* stopped_reason(pc::Ending ending) {
@@ -179,7 +197,7 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   const ProgramName name = program_name(typed, lookup);
   pc::Machine machine;
   machine.files().set_name_bytes(name.spelling);
-  PaletteAtSelection taker;
+  ScreenAtSelection taker;
   machine.attach(&taker);
   static_cast<void>(machine.run(kGlyphcut, {name.bytes}));
   machine.attach(nullptr);
@@ -187,6 +205,48 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   std::string why = "the program could not show it";
   if (const auto& failure = machine.files().last_failure()) why = describe(*failure);
   return "cannot take the colours of '" + name.picture + "': " + why;
+}
+
+// glyphcut --sheet BOXES NAME: one run of the program as far as its area selection, then the
+// image block of every box on that screen, written all together or not at all.
+int cut_sheet(const std::string& sheet_path, const ProgramName& name,
+              const std::vector<std::string>& program_args, pc::HostEncoding console) {
+  const SmallFile file = read_small_file(sheet_path, "sheet", "a sheet of boxes");
+  if (!file.error.empty()) return fail(file.error);
+  auto parsed = parse_sheet(file.text);
+  if (const auto* why = std::get_if<std::string>(&parsed)) return fail(sheet_path + ", " + *why);
+  const auto& lines = std::get<std::vector<SheetLine>>(parsed);
+
+  pc::Machine machine;
+  machine.console().set_host_output(stdout, console);
+  machine.files().set_name_bytes(name.spelling);
+  ScreenAtSelection taker;
+  machine.attach(&taker);
+  const pc::RunResult result = machine.run(kGlyphcut, program_args);
+  machine.attach(nullptr);
+  std::fflush(stdout);
+  if (taker.planes.empty()) {
+    std::string why = "the program did not show it";
+    if (const auto& failure = machine.files().last_failure()) why = describe(*failure);
+    fail("nothing was cut from '" + name.picture + "': " + why);
+    return result.ending == pc::Ending::program && result.status != 0 ? result.status : kUsageError;
+  }
+
+  const std::filesystem::path folder = std::filesystem::path(name.picture).parent_path();
+  std::vector<NewFile> files;
+  std::string written;
+  for (const SheetLine& line : lines) {
+    const auto& b = line.box;
+    files.push_back({(folder / (line.icon + ".ICN")).string(),
+                     image_block(taker.planes, b[0], b[1], b[2], b[3]), line.line});
+    written += " " + line.icon + ".ICN";
+  }
+  if (std::string why = write_all_or_nothing(files); !why.empty()) {
+    return fail(sheet_path + ", " + why + "; nothing was replaced");
+  }
+  std::fprintf(stderr, "glyphcut: cut %zu icons from '%s':%s\n", files.size(), name.picture.c_str(),
+               written.c_str());
+  return 0;
 }
 
 // glyphcut --to-png ICON OUT [--palette PICTURE]
@@ -260,6 +320,11 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
                     "; choose another name");
       }
     }
+  }
+
+  if (options.sheet) {
+    if (!name) return fail("--sheet needs NAME, the picture to cut the icons from");
+    return cut_sheet(*options.sheet, *name, program_args, options.console);
   }
 
   std::vector<ScriptEvent> events;

@@ -15,6 +15,8 @@ std::optional<int> parse_int(const std::string& text) {
   return value;
 }
 
+}  // namespace
+
 std::optional<std::array<int, 4>> parse_box(const std::string& text) {
   std::array<int, 4> box{};
   std::size_t start = 0;
@@ -35,8 +37,6 @@ std::optional<std::array<int, 4>> parse_box(const std::string& text) {
   }
   return box;
 }
-
-}  // namespace
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
   Options options;
@@ -94,6 +94,9 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
         return std::string("--to-png needs an icon file and a PNG file");
       }
       options.to_png = std::array<std::string, 2>{*icon, args[++i]};
+    } else if (arg == "--sheet") {
+      options.sheet = value();
+      if (!options.sheet || options.sheet->empty()) return std::string("--sheet needs a file");
     } else if (arg == "--palette") {
       options.palette = value();
       if (!options.palette || options.palette->empty())
@@ -121,6 +124,9 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (options.palette && !options.to_png) return std::string("--palette goes with --to-png");
+  if (options.sheet && (options.select || options.events_file || options.to_png)) {
+    return std::string("--sheet gives the boxes itself: not with --select, --events or --to-png");
+  }
   if (options.to_png && !options.program_args.empty()) {
     return "--to-png converts an icon and runs no program: '" + options.program_args.front() +
            "' is one word too many";
@@ -149,6 +155,9 @@ Options:
   --screenshot FILE.png    save the screen as it stands when the selection begins;
                            headless without --select or --events, only that: a
                            look at the picture to choose a box from, status 0
+  --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
+                           'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
+                           all of them, or none if any line cannot be cut
   --to-png ICON.ICN OUT.png
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the

@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> screenshot;
   std::optional<std::array<std::string, 2>> to_png;  // an icon file, and the PNG to write
   std::optional<std::string> palette;                // a picture whose colours to show it in
+  std::optional<std::string> sheet;                  // a file of named boxes to cut
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;
@@ -33,5 +34,8 @@ struct Options {
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args);
 
 std::string help_text();
+
+// "X1,Y1,X2,Y2", each corner on the 640 x 350 screen.
+std::optional<std::array<int, 4>> parse_box(const std::string& text);
 
 }  // namespace host

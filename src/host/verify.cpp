@@ -18,41 +18,23 @@ std::string box_text(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-Verdict verify_icon(const std::string& icon, const std::string& transcript,
-                    const std::vector<std::uint32_t>& planes) {
-  const std::size_t at = transcript.rfind("AREA CAPTURED:");
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (at == std::string::npos ||
-      std::sscanf(transcript.c_str() + at, kCaptureLine, &x1, &y1, &x2, &y2) != 4) {
-    return {false, "the program did not say which box it captured"};
-  }
-  if (std::min({x1, x2, y1, y2}) < 0 || std::max(x1, x2) >= pc::kScreenWidth ||
-      std::max(y1, y2) >= pc::kScreenHeight ||
-      planes.size() < static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)) {
-    return {false, "the box " + box_text(x1, y1, x2, y2) + " is not on the screen"};
-  }
+std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2) {
   const int left = std::min(x1, x2);
   const int top = std::min(y1, y2);
   const int width = std::abs(x2 - x1) + 1;
   const int height = std::abs(y2 - y1) + 1;
   const int bytes = (width + 7) / 8;
-  const std::size_t size =
-      6 + 4 * static_cast<std::size_t>(bytes) * static_cast<std::size_t>(height);
-  const std::string box = "the box " + box_text(x1, y1, x2, y2);
-  if (icon.size() != size) {
-    return {false, "it has " + std::to_string(icon.size()) + " bytes where " + box + " needs " +
-                       std::to_string(size)};
-  }
-  const auto byte = [&icon](std::size_t i) { return static_cast<std::uint8_t>(icon[i]); };
-  if ((byte(0) | byte(1) << 8) != width - 1 || (byte(2) | byte(3) << 8) != height - 1) {
-    return {false, "its size words are not those of " + box};
+  std::string block;
+  block.reserve(6 + 4 * static_cast<std::size_t>(bytes) * static_cast<std::size_t>(height));
+  for (const int word : {width - 1, height - 1}) {
+    block.push_back(static_cast<char>(word & 0xFF));
+    block.push_back(static_cast<char>(word >> 8));
   }
   // Byte k of a plane row holds pixels left + 8k to left + 8k + 7, the first in bit 7: the
   // screen's bytes that hold them, as one 16-bit window shifted into place. Bits past the
   // box's right edge are 0.
   const int shift = left % 8;
   const auto last_mask = static_cast<std::uint8_t>(0xFF00u >> ((width - 1) % 8 + 1));
-  std::size_t next = 4;
   for (int y = top; y < top + height; ++y) {
     const std::size_t row = static_cast<std::size_t>(y * pc::kBytesPerRow + left / 8);
     for (int plane = pc::kPlanes - 1; plane >= 0; --plane) {
@@ -61,15 +43,45 @@ Verdict verify_icon(const std::string& icon, const std::string& transcript,
         const std::size_t cell = row + static_cast<std::size_t>(k);
         const unsigned high = planes[cell] >> down & 0xFF;
         const unsigned low = cell + 1 < planes.size() ? planes[cell + 1] >> down & 0xFF : 0;
-        auto want = static_cast<std::uint8_t>((high << 8 | low) << shift >> 8);
-        if (k == bytes - 1) want &= last_mask;
-        if (byte(next) != want) {
-          return {false, "row " + std::to_string(y) + ", plane " + std::to_string(plane) +
-                             ", byte " + std::to_string(k) + " differs from the screen in " + box};
-        }
-        ++next;
+        auto byte = static_cast<std::uint8_t>((high << 8 | low) << shift >> 8);
+        if (k == bytes - 1) byte &= last_mask;
+        block.push_back(static_cast<char>(byte));
       }
     }
+  }
+  block.append(2, '\0');
+  return block;
+}
+
+Verdict verify_icon(const std::string& icon, const std::string& transcript, const Planes& planes) {
+  const std::size_t at = transcript.rfind("AREA CAPTURED:");
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (at == std::string::npos ||
+      std::sscanf(transcript.c_str() + at, kCaptureLine, &x1, &y1, &x2, &y2) != 4) {
+    return {false, "the program did not say which box it captured"};
+  }
+  const std::string box = "the box " + box_text(x1, y1, x2, y2);
+  if (std::min({x1, x2, y1, y2}) < 0 || std::max(x1, x2) >= pc::kScreenWidth ||
+      std::max(y1, y2) >= pc::kScreenHeight ||
+      planes.size() < static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)) {
+    return {false, box + " is not on the screen"};
+  }
+  const std::string want = image_block(planes, x1, y1, x2, y2);
+  if (icon.size() != want.size()) {
+    return {false, "it has " + std::to_string(icon.size()) + " bytes where " + box + " needs " +
+                       std::to_string(want.size())};
+  }
+  if (icon.compare(0, 4, want, 0, 4) != 0) return {false, "its size words are not those of " + box};
+  // The two bytes after the image are not part of it.
+  const auto [differs, _] = std::mismatch(icon.begin() + 4, icon.end() - 2, want.begin() + 4);
+  if (differs != icon.end() - 2) {
+    const std::size_t row_bytes = static_cast<std::size_t>(std::abs(x2 - x1) + 8) / 8;
+    const auto i = static_cast<std::size_t>(differs - icon.begin()) - 4;
+    const std::size_t row = i / (4 * row_bytes);
+    const std::size_t plane = 3 - i % (4 * row_bytes) / row_bytes;
+    return {false, "row " + std::to_string(static_cast<std::size_t>(std::min(y1, y2)) + row) +
+                       ", plane " + std::to_string(plane) + ", byte " +
+                       std::to_string(i % row_bytes) + " differs from the screen in " + box};
   }
   return {true, "verified: it holds the screen's pixels in " + box};
 }

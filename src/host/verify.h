@@ -1,5 +1,6 @@
-// The proof of a saved icon: read back from the disk, it holds exactly the pixels of the box
-// that the program says it captured, as the screen showed them when the selection began.
+// The image block of a box on the screen, as the program's getimage writes it to its file,
+// and the proof of a saved icon: read back from the disk, it holds exactly the pixels of the
+// box that the program says it captured, as the screen showed them when the selection began.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,21 @@
 
 namespace host {
 
+// The screen as the adapter stores it: a word for each address of the visible screen, plane
+// k in bits 8k to 8k+7.
+using Planes = std::vector<std::uint32_t>;
+
+// The icon file of the box (x1,y1)-(x2,y2), corners in any order, on the screen: the size
+// words, the rows of planes 3 to 0, and two zero bytes. The box lies on the screen.
+std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2);
+
 struct Verdict {
   bool verified = false;
   std::string says;  // for stderr: what was checked, or what differs
 };
 
 // `icon` is the file's bytes, `transcript` everything the program wrote to standard output
-// (its capture line names the box), `planes` the adapter's store when the selection began:
-// a word for each address, plane k in bits 8k to 8k+7.
-Verdict verify_icon(const std::string& icon, const std::string& transcript,
-                    const std::vector<std::uint32_t>& planes);
+// (its capture line names the box), `planes` the screen when the selection began.
+Verdict verify_icon(const std::string& icon, const std::string& transcript, const Planes& planes);
 
 }  // namespace host

@@ -234,8 +234,54 @@ std::string not_saved(const std::string& says) {
   return std::string(kLoading) + kCaptured + says + " - [ NOTHING SAVED ]\n";
 }
 
+std::vector<std::string> sheet() { return {"--sheet", "boxes.txt", "ROSE"}; }
+
 TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
   const Refusal cases[] = {
+      // A sheet of boxes is cut all or nothing: a line that cannot be cut is named, and no
+      // icon is written or replaced, the good lines' included.
+      {"a sheet line that is not a box",
+       [](const fs::path& d) { put(d, "boxes.txt", "NEW 0,0,7,0\nTWO 1,2,3\n"); }, sheet(),
+       As::invoker, "", "boxes.txt, line 2: '1,2,3' is not a box"},
+      {"a sheet line with more than a name and a box",
+       [](const fs::path& d) { put(d, "boxes.txt", "NEW 0,0,7,0 big\n"); }, sheet(), As::invoker,
+       "", "boxes.txt, line 1: each line is 'ICON X1,Y1,X2,Y2'"},
+      {"a sheet box too large for one image block",
+       [](const fs::path& d) { put(d, "boxes.txt", "# all\nNEW 0,0,7,0\nALL 0,0,639,349\n"); },
+       sheet(), As::invoker, "", "line 3: the box 0,0,639,349 (640 x 350) needs 112006 bytes"},
+      {"a sheet that names an icon twice",
+       [](const fs::path& d) { put(d, "boxes.txt", "NEW 0,0,7,0\nnew 1,1,2,2\n"); }, sheet(),
+       As::invoker, "", "line 2: 'new' is named twice"},
+      {"a sheet icon with a path",
+       [](const fs::path& d) { put(d, "boxes.txt", "../NEW 0,0,7,0\n"); }, sheet(), As::invoker, "",
+       "line 1: '../NEW' is not an icon name"},
+      {"an empty sheet", [](const fs::path& d) { put(d, "boxes.txt", "# nothing\n\n"); }, sheet(),
+       As::invoker, "", "boxes.txt, it names no box"},
+      {"no sheet", nullptr, sheet(), As::invoker, "",
+       "cannot read the sheet file 'boxes.txt': no such file or folder"},
+      {"a sheet from a missing picture",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.PCX");
+         put(d, "boxes.txt", "NEW 0,0,7,0\n");
+       },
+       sheet(), As::invoker, loading_failed("Error opening [ROSE.PCX]\n"),
+       "nothing was cut from 'ROSE.PCX': cannot open 'ROSE.PCX': no such file"},
+      {"a sheet with a read-only icon among its boxes",
+       [](const fs::path& d) {
+         put(d, "boxes.txt", "NEW 0,0,7,0\nROSE 0,0,7,0\n");
+         give_to_nobody(d);
+         give_to_nobody(d / "ROSE.ICN");
+         fs::permissions(d / "ROSE.ICN",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       sheet(), As::nobody, kLoading, "line 2: cannot replace 'ROSE.ICN': permission denied"},
+      {"a sheet with a folder where an icon goes",
+       [](const fs::path& d) {
+         put(d, "boxes.txt", "NEW 0,0,7,0\nROSE 0,0,7,0\n");
+         fs::remove(d / "ROSE.ICN");
+         fs::create_directory(d / "ROSE.ICN");
+       },
+       sheet(), As::invoker, kLoading, "line 2: cannot replace 'ROSE.ICN': is a folder"},
       {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
        loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': no such file or folder"},

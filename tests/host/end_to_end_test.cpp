@@ -276,6 +276,29 @@ TEST(EndToEnd, WithoutAGraphicsAdapterTheRunEndsWithStatusOne) {
 namespace host {
 namespace {
 
+// A sheet of boxes gives, file for file, the icons of the single cuts, beside the picture.
+TEST(EndToEnd, ASheetOfBoxesGivesTheIconsOfTheSingleCuts) {
+  fixture::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "art");
+  dir.write("art/ROSE.PCX", fixture::planar_picture(stripes(640, 350)));
+  const std::vector<std::pair<std::string, std::string>> boxes = {
+      {"STAR", "8,8,71,71"},     {"UP", "300,200,250,150"}, {"DOT", "5,7,5,7"},
+      {"EDGE", "632,0,639,349"}, {"WIDE", "0,0,639,203"},   {"odd_1", "13,5,20,9"}};
+  std::string text = "# name and box\n\n";
+  for (const auto& [icon, box] : boxes) text += icon + " " + box + "\n";
+  dir.write("boxes.txt", fixture::Bytes(text.begin(), text.end()));
+  const auto sheet = run_glyphcut({"--sheet", "boxes.txt", "art/ROSE"}, dir.path());
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.out, kLoading);
+  EXPECT_NE(sheet.err.find("cut 6 icons from 'art/ROSE.PCX': STAR.ICN UP.ICN"), std::string::npos)
+      << sheet.err;
+  for (const auto& [icon, box] : boxes) {
+    const auto single = run_glyphcut({"--headless", "--select", box, "art/ROSE"}, dir.path());
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(dir.read("art/" + icon + ".ICN"), dir.read("art/ROSE.ICN")) << icon << " " << box;
+  }
+}
+
 // A look before the cut: the screenshot that a cut would take, status 0, and nothing cut.
 TEST(EndToEnd, AScreenshotWithoutABoxIsALookAtThePictureAndCutsNothing) {
   fixture::TempDir dir;

@@ -63,6 +63,8 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--to-png", "A.ICN"}, "an icon file and a PNG file"},
       {{"--to-png", "A.ICN", "a.png", "ROSE"}, "'ROSE' is one word too many"},
       {{"--palette", "ROSE.PCX", "ROSE"}, "goes with --to-png"},
+      {{"--sheet", "b.txt", "--select", "1,2,3,4", "ROSE"}, "not with --select"},
+      {{"--sheet"}, "needs a file"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)
