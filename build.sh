@@ -23,9 +23,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # libxtst-dev lets the window benchmark move the pointer itself. The fuzz targets need clang-14,
 # libFuzzer and clang's sanitizer run-times (libclang-rt-14-dev), and the symbolizer of llvm-14
 # for the names and lines in their reports. The sanitizer build is also the clang build of the
-# tests.
+# tests. groff renders the manual page for its test.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
-  netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14)
+  netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14 groff-base)
 # The web page: emscripten, with Debian's node-acorn for its optimiser; its test drives
 # Debian's Chromium with playwright-core from npm (which downloads no browser of its own).
 web_packages=(emscripten node-acorn chromium)
