@@ -147,6 +147,7 @@ class Window final : public pc::FrontEnd {
       return pc::Pump::no_more_input;
     }
     if (!shown_window_) show();
+    key_wait_ = why == pc::Wait::key;
     // Asking the desktop for events costs more than a poll of the program: ask when the
     // program has caught up with what it was fed, and now and then while it is busy.
     const Clock::time_point now = Clock::now();
@@ -274,6 +275,9 @@ class Window final : public pc::FrontEnd {
         desktop_.set_buttons(buttons_);
         return;
       }
+      case SDL_KEYUP:
+        if (!script_ && !key_wait_) pointer_key(machine, event.key);
+        return;
       case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         if (key.sym == SDLK_c && (key.mod & KMOD_CTRL) != 0) {
@@ -281,12 +285,14 @@ class Window final : public pc::FrontEnd {
           return;
         }
         if (script_) return;
+        if (!key_wait_ && pointer_key(machine, event.key)) return;
         if (const auto word = bios_key(key.sym)) machine.keyboard().press(*word);
         return;
       }
       case SDL_TEXTINPUT:
         if (script_) return;
         for (const char32_t c : decode_utf8(event.text.text)) {
+          if (c == U' ' && !key_wait_) continue;  // Space holds the button then
           if (const std::uint8_t ch = cp437_of(c); ch != 0) machine.keyboard().press(ch);
         }
         return;
@@ -327,7 +333,56 @@ class Window final : public pc::FrontEnd {
   int out_x(int x) const { return static_cast<int>(std::lround(x * pixels_per_point_)); }
   int out_y(int y) const { return static_cast<int>(std::lround(y * pixels_per_point_)); }
 
-  void move(int x, int y) { desktop_.move(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y))); }
+  void move(int x, int y) { to_screen(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y))); }
+  void to_screen(int x, int y) {
+    aim_x_ = x;
+    aim_y_ = y;
+    aimed_ = true;
+    desktop_.move(x, y);
+  }
+
+  // The keyboard pointer, while the program polls the mouse: the arrows move the pointer by
+  // a screen pixel (with Shift by 8) from where it is headed, and Space holds the left button
+  // while it is down; the desktop's key repeat neither presses nor releases it again.
+  // Returns whether the key was one of these.
+  bool pointer_key(const pc::Machine& machine, const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_SPACE) {
+      if (key.repeat == 0) {
+        buttons_ =
+            static_cast<std::uint16_t>(key.type == SDL_KEYDOWN ? buttons_ | pc::kMouseLeftButton
+                                                               : buttons_ & ~pc::kMouseLeftButton);
+        desktop_.set_buttons(buttons_);
+      }
+      return true;
+    }
+    const int step = (key.keysym.mod & KMOD_SHIFT) != 0 ? 8 : 1;
+    int dx = 0, dy = 0;
+    switch (key.keysym.sym) {
+      case SDLK_LEFT:
+        dx = -step;
+        break;
+      case SDLK_RIGHT:
+        dx = step;
+        break;
+      case SDLK_UP:
+        dy = -step;
+        break;
+      case SDLK_DOWN:
+        dy = step;
+        break;
+      default:
+        return false;
+    }
+    if (key.type != SDL_KEYDOWN) return true;
+    if (!aimed_) {
+      aim_x_ = machine.mouse().x();
+      aim_y_ = machine.mouse().y();
+      aimed_ = true;
+    }
+    to_screen(std::clamp(aim_x_ + dx, 0, pc::kScreenWidth - 1),
+              std::clamp(aim_y_ + dy, 0, pc::kScreenHeight - 1));
+    return true;
+  }
 
   // The desktop's pointer is hidden over the picture, where the driver's cursor stands for it.
   void show_desktop_pointer(int x, int y) {
@@ -405,6 +460,9 @@ class Window final : public pc::FrontEnd {
   std::optional<PacedScript> script_;
   DesktopMouse desktop_;
   std::uint16_t buttons_ = 0;  // the desktop's, which the driver follows
+  int aim_x_ = 0, aim_y_ = 0;  // where the last move sent the pointer, in screen pixels
+  bool aimed_ = false;         // whether a move was sent yet
+  bool key_wait_ = false;      // whether the program waits for a key: then keys are its own
   LiveBox box_;
   std::string title_;
 

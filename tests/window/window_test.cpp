@@ -169,6 +169,37 @@ TEST_F(RealWindow, ADragWithTheDesktopPointerCutsTheHeadlessIcon) {
   }
 }
 
+// The keyboard pointer: a whole selection made with keys alone, to the pixel.
+TEST_F(RealWindow, ArrowsAndSpaceAloneCutTheHeadlessIcon) {
+  Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  ASSERT_TRUE(desktop.focus(w));
+  const auto repeat = [](const std::string& key, int times) {
+    return std::vector<std::string>(static_cast<std::size_t>(times), key);
+  };
+  // Into the top left corner, wherever the pointer was: the screen's edges stop it.
+  ASSERT_TRUE(desktop.keys(repeat("shift+Left", 81)));
+  ASSERT_TRUE(desktop.keys(repeat("shift+Up", 45)));
+  // To 100,50 in steps of 8 and of 1, then a box to 140,90 with Space held; the desktop's
+  // key repeat, as a held key sends it, neither releases the button nor presses it again.
+  ASSERT_TRUE(desktop.keys(repeat("shift+Right", 12)));
+  ASSERT_TRUE(desktop.keys(repeat("Right", 4)));
+  ASSERT_TRUE(desktop.keys(repeat("shift+Down", 6)));
+  ASSERT_TRUE(desktop.keys(repeat("Down", 2)));
+  ASSERT_TRUE(desktop.key_down("space"));
+  ASSERT_TRUE(desktop.key_down("space"));
+  ASSERT_TRUE(desktop.keys(repeat("shift+Right", 5)));
+  ASSERT_TRUE(desktop.keys(repeat("shift+Down", 5)));
+  ASSERT_TRUE(desktop.key_up("space"));
+  EXPECT_EQ(run.wait(10s), 0) << run.err();
+
+  const Headless expected = headless(100, 50, 140, 90);
+  ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+  EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon);
+  EXPECT_EQ(run.out(), expected.outcome.out);
+}
+
 TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtThePointer) {
   fixture::TempDir other;
   other.write("ROSE.PCX", fixture::planar_picture(pixels));

@@ -343,6 +343,16 @@ class XServer {
   }
   bool press() const { return xdotool({"mousedown", "1"}); }
   bool release() const { return xdotool({"mouseup", "1"}); }
+  // Keys by their X names, pressed and released in turn, to the window that has the focus
+  // (with no window manager, the one under the pointer or the last one focused).
+  bool focus(::Window w) const { return xdotool({"windowfocus", "--sync", std::to_string(w)}); }
+  bool keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> args = {"key", "--delay", "2"};
+    args.insert(args.end(), names.begin(), names.end());
+    return xdotool(args);
+  }
+  bool key_down(const std::string& name) const { return xdotool({"keydown", name}); }
+  bool key_up(const std::string& name) const { return xdotool({"keyup", name}); }
 
  private:
   ::Window find_under(::Window parent, const std::string& prefix) const {
