@@ -19,7 +19,7 @@ grep -q '^Exec=glyphcut %f$' "$prefix/share/applications/glyphcut.desktop" ||
 warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/glyphcut.1" 2>&1)
 [ -z "$warnings" ] || { echo "install_test: the manual page: $warnings" >&2; exit 1; }
 text=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/glyphcut.1" 2>/dev/null)
-for part in NAME SYNOPSIS OPTIONS "EXIT STATUS" "--sheet" "--to-png"; do
+for part in NAME SYNOPSIS OPTIONS "EXIT STATUS" "--sheet" "--to-png" "--view"; do
   grep -q -- "$part" <<<"$text" || { echo "install_test: the manual page lacks $part" >&2; exit 1; }
 done
 echo "install_test: installed and working in $prefix"

@@ -249,39 +249,75 @@ int cut_sheet(const std::string& sheet_path, const ProgramName& name,
   return 0;
 }
 
-// glyphcut --to-png ICON OUT [--palette PICTURE]
-int icon_to_png(const std::string& icon_path, const std::string& png_path,
-                const std::optional<std::string>& picture) {
+// An icon file and the colours to show it in: the default EGA ones, or those that the program
+// shows `picture` in. Or why not, for the user.
+struct ShownIcon {
+  Icon icon;
+  std::array<std::uint8_t, 16> palette = pc::kDefaultPalette;
+};
+std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
+                                               const std::optional<std::string>& picture) {
   std::FILE* file = std::fopen(icon_path.c_str(), "rb");
-  if (file == nullptr) return fail("cannot read the icon '" + icon_path + "': " + reason(errno));
+  if (file == nullptr) return "cannot read the icon '" + icon_path + "': " + reason(errno);
   std::string bytes(0x10000, '\0');  // one more than any image block
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   const bool unreadable = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (unreadable) return fail("cannot read the icon '" + icon_path + "': " + reason(error));
+  if (unreadable) return "cannot read the icon '" + icon_path + "': " + reason(error);
   auto parsed = parse_icon(bytes);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
-    return fail("'" + icon_path + "' is not an icon: " + *why);
+    return "'" + icon_path + "' is not an icon: " + *why;
   }
+  ShownIcon shown{std::get<Icon>(std::move(parsed))};
+  if (picture) {
+    auto taken = picture_palette(*picture);
+    if (const auto* why = std::get_if<std::string>(&taken)) return *why;
+    shown.palette = std::get<std::array<std::uint8_t, 16>>(taken);
+  }
+  return shown;
+}
+
+// glyphcut --to-png ICON OUT [--palette PICTURE]
+int icon_to_png(const std::string& icon_path, const std::string& png_path,
+                const std::optional<std::string>& picture) {
   if (same_file(png_path, icon_path) || (picture && same_file(png_path, *picture))) {
     return fail("the PNG '" + png_path + "' would replace an input; choose another name");
   }
-  std::array<std::uint8_t, 16> palette = pc::kDefaultPalette;
-  if (picture) {
-    auto taken = picture_palette(*picture);
-    if (const auto* why = std::get_if<std::string>(&taken)) return fail(*why);
-    palette = std::get<std::array<std::uint8_t, 16>>(taken);
-  }
-  const Icon& icon = std::get<Icon>(parsed);
-  if (const std::string why = write_png(png_path, icon_rgb(icon, palette), icon.width, icon.height);
+  auto loaded = load_icon(icon_path, picture);
+  if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+  const ShownIcon& shown = std::get<ShownIcon>(loaded);
+  const Icon& icon = shown.icon;
+  if (const std::string why =
+          write_png(png_path, icon_rgb(icon, shown.palette), icon.width, icon.height);
       !why.empty()) {
     return fail(why);
   }
   return 0;
 }
 
-int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
+// glyphcut --view ICON [--palette PICTURE] [--scale N]
+int view_icon(const std::string& icon_path, const std::optional<std::string>& picture, int scale,
+              const ImageViewer& view) {
+  auto loaded = load_icon(icon_path, picture);
+  if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+  if (!display_named() || !view) {
+    return fail(
+        "no display to show the icon on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "--to-png ICON.ICN OUT.png writes it as a picture instead");
+  }
+  const ShownIcon& shown = std::get<ShownIcon>(loaded);
+  const Icon& icon = shown.icon;
+  std::string title = "GLYPHCUT - " + std::filesystem::path(icon_path).filename().string() + " - " +
+                      std::to_string(icon.width) + " x " + std::to_string(icon.height);
+  if (picture) title += " in the colours of " + std::filesystem::path(*picture).filename().string();
+  const std::string why =
+      view(title, icon_rgb(icon, shown.palette), icon.width, icon.height, scale);
+  return why.empty() ? 0 : fail(why);
+}
+
+int run(const std::vector<std::string>& args, const WindowOpener& open_window,
+        const ImageViewer& view) {
   auto parsed = parse_options(args);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return fail(*why + "\nTry 'glyphcut --help'.");
@@ -298,6 +334,7 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   if (options.to_png) {
     return icon_to_png((*options.to_png)[0], (*options.to_png)[1], options.palette);
   }
+  if (options.view) return view_icon(*options.view, options.palette, options.scale, view);
   if (options.front_end == FrontEndChoice::window && !display_named()) {
     return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
   }
@@ -427,9 +464,9 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window) {
   return result.status;
 }
 
-int process_main(int argc, char** argv, const WindowOpener& open_window) {
+int process_main(int argc, char** argv, const WindowOpener& open_window, const ImageViewer& view) {
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc), open_window);
+    return run(std::vector<std::string>(argv + 1, argv + argc), open_window, view);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "glyphcut: internal error: %s\n", e.what());

@@ -2,6 +2,7 @@
 // program on it and turns the end of the run into the exit status.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,13 +25,22 @@ extern const pc::Program kGlyphcut;
 using WindowOpener = std::function<std::variant<std::unique_ptr<pc::FrontEnd>, std::string>(
     const Options& options, std::vector<ScriptEvent> events)>;
 
+// Shows an image (RGB triples, top row first), each pixel as a square of `scale` (0: a size
+// that suits it), in a window under `title` until the window is closed. Returns an empty
+// string, or why it could not.
+using ImageViewer =
+    std::function<std::string(const std::string& title, const std::vector<std::uint8_t>& rgb,
+                              int width, int height, int scale)>;
+
 // Whether the environment names a display that a window could be opened on.
 bool display_named();
 
 // Runs a command line (without the program's own name) and returns the exit status.
-int run(const std::vector<std::string>& args, const WindowOpener& open_window);
+int run(const std::vector<std::string>& args, const WindowOpener& open_window,
+        const ImageViewer& view = {});
 
 // A process's main: run() over argv, with a fault of ours reported as one.
-int process_main(int argc, char** argv, const WindowOpener& open_window);
+int process_main(int argc, char** argv, const WindowOpener& open_window,
+                 const ImageViewer& view = {});
 
 }  // namespace host

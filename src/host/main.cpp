@@ -24,13 +24,19 @@ std::string window_program() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A window, for the program's screen or for an icon, is the window program's: it gets the
+  // same command line, in the same process, and returns only when it cannot start.
+  const auto hand_over = [argv]() -> std::string {
+    std::string program = window_program();
+    argv[0] = program.data();
+    ::execv(program.c_str(), argv);
+    return "cannot start the window program '" + program + "': " + std::strerror(errno);
+  };
   return host::process_main(
       argc, argv,
-      [argv](const host::Options&, std::vector<host::ScriptEvent>)
-          -> std::variant<std::unique_ptr<pc::FrontEnd>, std::string> {
-        std::string program = window_program();
-        argv[0] = program.data();  // the same command line, in the same process
-        ::execv(program.c_str(), argv);
-        return "cannot start the window program '" + program + "': " + std::strerror(errno);
+      [&hand_over](const host::Options&, std::vector<host::ScriptEvent>)
+          -> std::variant<std::unique_ptr<pc::FrontEnd>, std::string> { return hand_over(); },
+      [&hand_over](const std::string&, const std::vector<std::uint8_t>&, int, int, int) {
+        return hand_over();
       });
 }

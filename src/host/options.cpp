@@ -97,6 +97,9 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
     } else if (arg == "--sheet") {
       options.sheet = value();
       if (!options.sheet || options.sheet->empty()) return std::string("--sheet needs a file");
+    } else if (arg == "--view") {
+      options.view = value();
+      if (!options.view || options.view->empty()) return std::string("--view needs an icon file");
     } else if (arg == "--palette") {
       options.palette = value();
       if (!options.palette || options.palette->empty())
@@ -123,7 +126,13 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  if (options.palette && !options.to_png) return std::string("--palette goes with --to-png");
+  if (options.palette && !options.to_png && !options.view) {
+    return std::string("--palette goes with --to-png or --view");
+  }
+  if (options.view && !options.program_args.empty()) {
+    return "--view shows an icon and runs no program: '" + options.program_args.front() +
+           "' is one word too many";
+  }
   if (options.sheet && (options.select || options.events_file || options.to_png)) {
     return std::string("--sheet gives the boxes itself: not with --select, --events or --to-png");
   }
@@ -137,6 +146,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
 std::string help_text() {
   return R"(Usage: glyphcut [OPTIONS] [--] NAME [ignored...]
        glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
+       glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -158,6 +168,9 @@ Options:
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
                            all of them, or none if any line cannot be cut
+  --view ICON.ICN          show the icon enlarged in a window (--scale N for the size
+                           of its pixels), in the default EGA colours or, with
+                           --palette PICTURE.PCX, in that picture's colours
   --to-png ICON.ICN OUT.png
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the

@@ -22,6 +22,7 @@ struct Options {
   std::optional<std::array<std::string, 2>> to_png;  // an icon file, and the PNG to write
   std::optional<std::string> palette;                // a picture whose colours to show it in
   std::optional<std::string> sheet;                  // a file of named boxes to cut
+  std::optional<std::string> view;                   // an icon file to show in a window
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;

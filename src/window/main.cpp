@@ -3,4 +3,6 @@
 #include "host/host.h"
 #include "window/window.h"
 
-int main(int argc, char** argv) { return host::process_main(argc, argv, &window::open); }
+int main(int argc, char** argv) {
+  return host::process_main(argc, argv, &window::open, &window::view);
+}

@@ -524,4 +524,50 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   return std::make_unique<Window>(window, options, std::move(events));
 }
 
+std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
+                 int height, int scale) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C closes the viewer as it would any
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  // By default the icon's longer side is about 320 window pixels, each pixel a whole square.
+  if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                       height * scale, SDL_WINDOW_SHOWN);
+  SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+  if (surface == nullptr) {
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return why;
+  }
+  const auto paint = [&] {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(x)) *
+                               3;
+        SDL_Rect square{x * scale, y * scale, scale, scale};
+        SDL_FillRect(surface, &square,
+                     SDL_MapRGB(surface->format, rgb[at], rgb[at + 1], rgb[at + 2]));
+      }
+    }
+    SDL_UpdateWindowSurface(window);
+  };
+  paint();
+  for (SDL_Event event; SDL_WaitEvent(&event) != 0;) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_KEYDOWN &&
+         (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q))) {
+      break;
+    }
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      surface = SDL_GetWindowSurface(window);
+      if (surface != nullptr) paint();
+    }
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return "";
+}
+
 }  // namespace window

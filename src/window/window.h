@@ -2,6 +2,7 @@
 // driver fed by the desktop's pointer and its keyboard by the window's keys.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
@@ -18,5 +19,11 @@ namespace window {
 // at a pace a person can follow and the desktop's pointer is not used.
 std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
     const host::Options& options, std::vector<host::ScriptEvent> events);
+
+// Shows an image in a window of its own, each pixel a square of `scale` (0: a size that suits
+// the image), until the window is closed or Escape is pressed. Returns an empty string, or why
+// no window could be opened.
+std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
+                 int height, int scale);
 
 }  // namespace window

@@ -65,6 +65,8 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--palette", "ROSE.PCX", "ROSE"}, "goes with --to-png"},
       {{"--sheet", "b.txt", "--select", "1,2,3,4", "ROSE"}, "not with --select"},
       {{"--sheet"}, "needs a file"},
+      {{"--view", "A.ICN", "ROSE"}, "'ROSE' is one word too many"},
+      {{"--view"}, "needs an icon file"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)

@@ -128,6 +128,8 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
       {{"--to-png", "NONE.ICN", "x.png"}, "cannot read the icon 'NONE.ICN': no such file"},
       {{"--to-png", "GOOD.ICN", "GOOD.ICN"}, "would replace an input"},
       {{"--to-png", "GOOD.ICN", "x.png", "--palette", "LILY"}, "cannot open 'LILY.PCX'"},
+      {{"--view", "GOOD.ICN"}, "no display to show the icon on"},
+      {{"--view", "NONE.ICN"}, "cannot read the icon 'NONE.ICN'"},
   };
   for (const auto& c : refusals) {
     const auto r = run_glyphcut(c.args, dir.path());

@@ -200,6 +200,42 @@ TEST_F(RealWindow, ArrowsAndSpaceAloneCutTheHeadlessIcon) {
   EXPECT_EQ(run.out(), expected.outcome.out);
 }
 
+// The icon viewer shows what --to-png writes, each pixel a square of the scale.
+TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
+  const auto cut = host::testing::run_glyphcut(
+      {"--headless", "--select", "300,200,250,150", "ROSE"}, dir.path());
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const auto png = host::testing::run_glyphcut(
+      {"--to-png", "ROSE.ICN", "rose.png", "--palette", "ROSE.PCX"}, dir.path());
+  ASSERT_EQ(png.status, 0) << png.err;
+  const Image icon = read_png(dir.file("rose.png"));
+  ASSERT_EQ(icon.width, 51);
+
+  Glyphcut run(desktop, {"--view", "ROSE.ICN", "--palette", "ROSE.PCX", "--scale", "3"},
+               dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  EXPECT_EQ(desktop.title(w), "GLYPHCUT - ROSE.ICN - 51 x 51 in the colours of ROSE.PCX");
+  const Rect area = desktop.client_area(w);
+  ASSERT_EQ(area.width, 153);
+  ASSERT_EQ(area.height, 153);
+  Image seen;
+  int wrong = 0;
+  testing::wait_until(
+      [&] {
+        seen = desktop.grab(area);
+        wrong = 0;
+        for (int y = 0; y < area.height && !seen.rgb.empty(); ++y) {
+          for (int x = 0; x < area.width; ++x) wrong += seen.at(x, y) != icon.at(x / 3, y / 3);
+        }
+        return !seen.rgb.empty() && wrong == 0;
+      },
+      10s, 20ms);
+  EXPECT_EQ(wrong, 0) << "window pixels that are not the PNG's";
+  ASSERT_TRUE(desktop.close(w));
+  EXPECT_EQ(run.wait(10s), 0) << run.err();
+}
+
 TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtThePointer) {
   fixture::TempDir other;
   other.write("ROSE.PCX", fixture::planar_picture(pixels));
