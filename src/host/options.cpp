@@ -185,7 +185,9 @@ Options:
 
 In the window, the arrow keys move the pointer by a screen pixel (with Shift by 8)
 and Space held down holds the left button, so a box can be pulled to the pixel
-without the mouse; a key that the program waits for still reaches it.
+without the mouse; L shows a loupe beside the pointer, G guides on every 8th
+column (where a byte of video memory begins, and an icon's left edge is cheapest
+for putimage). A key that the program waits for still reaches it.
 Closing the window, Ctrl+C or SIGTERM end the run at once, and nothing is saved.
 
 Exit status: 0 when the icon was saved (or for the usage box, or a look with

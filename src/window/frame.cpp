@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+
+#include "pc/font8x14.h"
 
 namespace window {
 namespace {
@@ -50,7 +53,80 @@ int shown_by(int o, int screen, int out) {
 
 }  // namespace
 
-void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame) {
+Box loupe_place(int x, int y) {
+  constexpr int kGap = 16;  // clear of the cursor's arrow
+  int left = x + kGap;
+  if (left + kLoupeSide > kWidth) left = x - kGap - kLoupeSide;
+  int top = y + kGap;
+  if (top + kLoupeHeight > kHeight) top = y - kGap - kLoupeHeight;
+  return {std::clamp(left, 0, kWidth - kLoupeSide), std::clamp(top, 0, kHeight - kLoupeHeight),
+          kLoupeSide, kLoupeHeight};
+}
+
+namespace {
+
+void draw_guides(std::uint8_t* frame) {
+  for (int y = 0; y < kHeight; y += 2) {
+    for (int x = 0; x < kWidth; x += 8) frame[y * kWidth + x] = kGuideColour;
+  }
+}
+
+// The picture's pixels around x, y (kLoupeSpan square), outside the screen as colour 0.
+std::array<std::uint8_t, kLoupeSpan * kLoupeSpan> loupe_source(const std::uint8_t* frame, int x,
+                                                               int y) {
+  std::array<std::uint8_t, kLoupeSpan * kLoupeSpan> source{};
+  for (int dy = 0; dy < kLoupeSpan; ++dy) {
+    for (int dx = 0; dx < kLoupeSpan; ++dx) {
+      const int sx = x + dx - kLoupeSpan / 2;
+      const int sy = y + dy - kLoupeSpan / 2;
+      if (sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) {
+        source[static_cast<std::size_t>(dy * kLoupeSpan + dx)] = frame[sy * kWidth + sx];
+      }
+    }
+  }
+  return source;
+}
+
+void draw_loupe(std::uint8_t* frame,
+                const std::array<std::uint8_t, kLoupeSpan * kLoupeSpan>& source, int x, int y) {
+  const Box at = loupe_place(x, y);
+  for (int oy = 0; oy < at.h; ++oy) {
+    for (int ox = 0; ox < at.w; ++ox) {
+      std::uint8_t value = kLoupeGridColour;
+      if (oy < kLoupeSide && ox % kLoupeCell != 0 && oy % kLoupeCell != 0) {
+        value = source[static_cast<std::size_t>(oy / kLoupeCell * kLoupeSpan + ox / kLoupeCell)];
+      }
+      frame[(at.y + oy) * kWidth + at.x + ox] = value;
+    }
+  }
+  // The pointer's own pixel, framed in the text colour.
+  const int cx = at.x + kLoupeSpan / 2 * kLoupeCell;
+  const int cy = at.y + kLoupeSpan / 2 * kLoupeCell;
+  for (int i = 0; i <= kLoupeCell; ++i) {
+    frame[cy * kWidth + cx + i] = frame[(cy + kLoupeCell) * kWidth + cx + i] = kLoupeTextColour;
+    frame[(cy + i) * kWidth + cx] = frame[(cy + i) * kWidth + cx + kLoupeCell] = kLoupeTextColour;
+  }
+  // X,Y under the grid, in the machine's own font.
+  const std::string text = std::to_string(x) + "," + std::to_string(y);
+  for (std::size_t c = 0; c < text.size(); ++c) {
+    const auto& glyph = pc::kFont8x14[static_cast<unsigned char>(text[c])];
+    for (int row = 0; row < 14; ++row) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((glyph[static_cast<std::size_t>(row)] >> (7 - bit) & 1) == 0) continue;
+        const int px = at.x + 4 + static_cast<int>(c) * 8 + bit;
+        if (px < at.x + at.w) frame[(at.y + kLoupeSide + 1 + row) * kWidth + px] = kLoupeTextColour;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The driver's cursor over the frame (below).
+void draw_cursor(const pc::MouseDriver& mouse, std::uint8_t* frame);
+
+void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame,
+             Overlays overlays) {
   const std::uint32_t* cells = ega.cells();
   for (int i = 0; i < kFrameBytes / 8; ++i) {
     const std::uint32_t c = cells[i];
@@ -58,6 +134,14 @@ void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* fra
                                  kSpread[(c >> 16) & 0xFF] << 2 | kSpread[c >> 24] << 3;
     std::memcpy(frame + 8 * i, &pixels, sizeof pixels);
   }
+  std::array<std::uint8_t, kLoupeSpan * kLoupeSpan> source{};
+  if (overlays.loupe) source = loupe_source(frame, mouse.x(), mouse.y());
+  if (overlays.guides) draw_guides(frame);
+  draw_cursor(mouse, frame);
+  if (overlays.loupe) draw_loupe(frame, source, mouse.x(), mouse.y());
+}
+
+void draw_cursor(const pc::MouseDriver& mouse, std::uint8_t* frame) {
   if (!mouse.cursor_visible()) return;
   const pc::MouseCursorShape& shape = mouse.cursor_shape();
   for (std::size_t row = 0; row < kCursorSize; ++row) {
@@ -150,7 +234,7 @@ Box output_box(const Layout& layout, const CellRect& cells) {
 }
 
 void paint(const Layout& layout, const std::uint8_t* frame,
-           const std::array<std::uint32_t, 16>& colours, const CellRect& cells,
+           const std::array<std::uint32_t, kFrameColours>& colours, const CellRect& cells,
            std::uint32_t* pixels, int pitch) {
   const Box& picture = layout.picture();
   const int first_x = 8 * cells.c0;
@@ -166,7 +250,7 @@ void paint(const Layout& layout, const std::uint8_t* frame,
     const std::uint8_t* source = frame + y * kWidth;
     for (int x = first_x; x < end_x; ++x) {
       std::fill(line + layout.column_start(x), line + layout.column_start(x + 1),
-                colours[source[x] & 15]);
+                colours[source[x]]);
     }
     for (int r = r0 + 1; r < r1; ++r) {
       std::memcpy(line + static_cast<std::ptrdiff_t>(r - r0) * pitch + out_x0, line + out_x0,

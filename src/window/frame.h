@@ -19,15 +19,39 @@ namespace window {
 inline constexpr int kFrameBytes = pc::kScreenWidth * pc::kScreenHeight;
 inline constexpr int kCellsPerRow = pc::kBytesPerRow;
 
-// The planes as colour indices into `frame` (kFrameBytes), then the driver's cursor over
-// them while the driver shows it: its screen mask ANDed and its cursor mask XORed into every
-// plane of the pixels under it, as a driver does on this adapter.
-void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame);
-
 struct Box {
   int x, y, w, h;
   friend bool operator==(const Box&, const Box&) = default;
 };
+
+// What the window may draw over the picture, never into video memory. Their pixels take
+// frame values past the 16 colour indices.
+struct Overlays {
+  bool guides = false;  // a dotted line on every 8th column: where each byte of a row begins
+  bool loupe = false;   // the pixels around the pointer, enlarged, with a grid and X,Y
+};
+inline constexpr std::uint8_t kGuideColour = 16;
+inline constexpr std::uint8_t kLoupeGridColour = 17;
+inline constexpr std::uint8_t kLoupeTextColour = 18;
+inline constexpr std::size_t kFrameColours = 19;
+
+// The loupe: kLoupeSpan x kLoupeSpan screen pixels around the pointer, each kLoupeCell - 1
+// output pixels square inside a one-pixel grid, and the pointer's X,Y in a line below.
+inline constexpr int kLoupeSpan = 15;
+inline constexpr int kLoupeCell = 8;
+inline constexpr int kLoupeSide = kLoupeSpan * kLoupeCell + 1;
+inline constexpr int kLoupeHeight = kLoupeSide + 16;
+
+// Where the loupe's top left corner goes for a pointer at x, y: below and to the right of
+// it, or on whichever side there is room, always wholly on the screen.
+Box loupe_place(int x, int y);
+
+// The planes as colour indices into `frame` (kFrameBytes), then the driver's cursor over
+// them while the driver shows it: its screen mask ANDed and its cursor mask XORed into every
+// plane of the pixels under it, as a driver does on this adapter. Then the overlays asked
+// for; the loupe enlarges the picture without the cursor.
+void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame,
+             Overlays overlays = {});
 
 struct Size {
   int w, h;
@@ -76,9 +100,9 @@ std::vector<CellRect> changed_cells(const std::uint8_t* before, const std::uint8
 Box output_box(const Layout& layout, const CellRect& cells);
 
 // Paints the screen pixels of `cells` from `frame` into 32-bit output pixels, `pitch` pixels
-// a row, in the colours of the 16 indices.
+// a row, in the colours of the 16 indices and of the overlays.
 void paint(const Layout& layout, const std::uint8_t* frame,
-           const std::array<std::uint32_t, 16>& colours, const CellRect& cells,
+           const std::array<std::uint32_t, kFrameColours>& colours, const CellRect& cells,
            std::uint32_t* pixels, int pitch);
 
 }  // namespace window

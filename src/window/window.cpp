@@ -34,6 +34,8 @@ constexpr milliseconds kBusyLook{2};
 // How long the last picture stays up when the program goes back to text mode, so that what
 // it printed last (the capture line) can be read.
 constexpr milliseconds kLastPictureHold{500};
+// How long the title names the keys of the loupe and the byte guides.
+constexpr milliseconds kHintTime{4000};
 // Room that a window manager's frame takes from the desktop.
 constexpr int kDecorationRoom = 64;
 
@@ -201,6 +203,7 @@ class Window final : public pc::FrontEnd {
     SDL_RaiseWindow(window_);
     shown_window_ = true;
     redraw_all_ = true;
+    hint_until_ = Clock::now() + kHintTime;
     fit();
     // The driver's cursor starts where the desktop's pointer is, when that is over the window.
     int x = 0, y = 0, left = 0, top = 0, w = 0, h = 0;
@@ -286,13 +289,21 @@ class Window final : public pc::FrontEnd {
         }
         if (script_) return;
         if (!key_wait_ && pointer_key(machine, event.key)) return;
+        if (!key_wait_ && (key.sym == SDLK_l || key.sym == SDLK_g)) {
+          (key.sym == SDLK_l ? overlays_.loupe : overlays_.guides) ^= true;
+          redraw_all_ = true;
+          return;
+        }
         if (const auto word = bios_key(key.sym)) machine.keyboard().press(*word);
         return;
       }
       case SDL_TEXTINPUT:
         if (script_) return;
         for (const char32_t c : decode_utf8(event.text.text)) {
-          if (c == U' ' && !key_wait_) continue;  // Space holds the button then
+          // Space holds the button then, and L and G switch the overlays.
+          if (!key_wait_ && (c == U' ' || c == U'l' || c == U'L' || c == U'g' || c == U'G')) {
+            continue;
+          }
           if (const std::uint8_t ch = cp437_of(c); ch != 0) machine.keyboard().press(ch);
         }
         return;
@@ -409,13 +420,17 @@ class Window final : public pc::FrontEnd {
     const pc::Ega& ega = *machine.ega();
     if (ega.palette_registers() != palette_ || redraw_all_) {
       palette_ = ega.palette_registers();
-      for (std::size_t i = 0; i < colours_.size(); ++i) {
+      for (std::size_t i = 0; i < palette_.size(); ++i) {
         const pc::Rgb rgb = pc::palette_rgb(palette_[i]);
         colours_[i] = SDL_MapRGB(target->format, rgb.r, rgb.g, rgb.b);
       }
+      // The overlays' colours are none of the EGA's, so they stand out on any picture.
+      colours_[kGuideColour] = SDL_MapRGB(target->format, 0xFF, 0x00, 0xFF);
+      colours_[kLoupeGridColour] = SDL_MapRGB(target->format, 0x40, 0x40, 0x40);
+      colours_[kLoupeTextColour] = SDL_MapRGB(target->format, 0xFF, 0xC8, 0x00);
       redraw_all_ = true;
     }
-    compose(ega, machine.mouse(), frame_.data());
+    compose(ega, machine.mouse(), frame_.data(), overlays_);
 
     std::vector<CellRect> cells;
     if (redraw_all_) {
@@ -445,7 +460,9 @@ class Window final : public pc::FrontEnd {
     redraw_all_ = false;
     presented_ = machine.screen_generation();
     last_frame_ = Clock::now();
-    if (std::string title = box_.title(picture_); title != title_) {
+    std::string hinted = box_.title(picture_);
+    if (Clock::now() < hint_until_) hinted += " - L: loupe, G: byte guides";
+    if (std::string title = std::move(hinted); title != title_) {
       title_ = std::move(title);
       SDL_SetWindowTitle(window_, title_.c_str());
     }
@@ -478,7 +495,9 @@ class Window final : public pc::FrontEnd {
   Layout layout_;
   SDL_Surface* canvas_ = nullptr;
   std::array<std::uint8_t, 16> palette_{};
-  std::array<std::uint32_t, 16> colours_{};
+  std::array<std::uint32_t, kFrameColours> colours_{};
+  Overlays overlays_;
+  Clock::time_point hint_until_{};   // the title names the overlays' keys until then
   std::vector<std::uint8_t> frame_;  // being composed
   std::vector<std::uint8_t> shown_;  // on the window
 };

@@ -110,12 +110,62 @@ struct ComposedScreen {
     r.dx = dx;
     machine.interrupt(0x33, r);
   }
-  Frame frame() const {
+  Frame frame(Overlays overlays = {}) const {
     Frame f(kFrameBytes);
-    compose(*machine.ega(), machine.mouse(), f.data());
+    compose(*machine.ega(), machine.mouse(), f.data(), overlays);
     return f;
   }
 };
+
+// The overlays are drawn into the frame, never into video memory, and nowhere else.
+TEST(Compose, TheGuidesAndTheLoupeAreDrawnOverThePictureOnly) {
+  ComposedScreen s;
+  const auto at = [](const Frame& f, int x, int y) {
+    return f[static_cast<std::size_t>(y * 640 + x)];
+  };
+  const Frame plain = s.frame();
+  const Frame guided = s.frame({.guides = true});
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool guide = x % 8 == 0 && y % 2 == 0;
+      ASSERT_EQ(at(guided, x, y), guide ? kGuideColour : at(plain, x, y)) << x << "," << y;
+    }
+  }
+
+  // Near the bottom right corner the loupe goes above and to the left of the pointer.
+  for (const auto& [px, py] : {std::pair{100, 50}, std::pair{630, 345}}) {
+    s.call(0x04, static_cast<std::uint16_t>(px), static_cast<std::uint16_t>(py));
+    const Frame loupe = s.frame({.loupe = true});
+    const Box box = loupe_place(px, py);
+    EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 640 && box.y + box.h <= 350);
+    EXPECT_FALSE(px >= box.x && px < box.x + box.w && py >= box.y && py < box.y + box.h)
+        << "the loupe covers the pointer";
+    for (int dy = -7; dy <= 7; ++dy) {
+      for (int dx = -7; dx <= 7; ++dx) {
+        const int sx = px + dx, sy = py + dy;
+        const int want = sx < 640 && sy < 350 ? s.machine.ega()->pixel(sx, sy) : 0;
+        // The middle of each enlarged pixel, and its grid line.
+        const int ox = box.x + (dx + 7) * kLoupeCell, oy = box.y + (dy + 7) * kLoupeCell;
+        ASSERT_EQ(at(loupe, ox + 3, oy + 3), want) << dx << "," << dy;
+        // The pointer's own pixel is framed: its top line, and the line below it.
+        const bool framed = dx == 0 && (dy == 0 || dy == 1);
+        ASSERT_EQ(at(loupe, ox + 3, oy), framed ? kLoupeTextColour : kLoupeGridColour)
+            << dx << "," << dy;
+      }
+    }
+    int text = 0;
+    for (int y = box.y + kLoupeSide; y < box.y + box.h; ++y) {
+      for (int x = box.x; x < box.x + box.w; ++x) text += at(loupe, x, y) == kLoupeTextColour;
+    }
+    EXPECT_GT(text, 30) << "the pointer's X,Y under the grid";
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) continue;
+        ASSERT_EQ(at(loupe, x, y), at(plain, x, y)) << x << "," << y << ": outside the loupe";
+      }
+    }
+  }
+}
 
 TEST(Compose, ThePlanesAsColourIndicesWithTheDriversCursorOverThemWhileItIsShown) {
   ComposedScreen s;
@@ -162,7 +212,7 @@ TEST(ChangedCells, RowsWithTheSameChangedSpanMergeIntoOneRectangle) {
 TEST(Paint, EveryOutputPixelShowsTheScreenPixelThatThePointerThereWouldName) {
   ComposedScreen s;
   const Frame frame = s.frame();
-  std::array<std::uint32_t, 16> colours{};
+  std::array<std::uint32_t, kFrameColours> colours{};
   for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | i * 0x010101u;
   for (const auto& [w, h, four_by_three] :
        {std::tuple{640, 350, false}, {1280, 960, true}, {1001, 700, true}}) {
