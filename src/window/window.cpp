@@ -504,6 +504,25 @@ class Window final : public pc::FrontEnd {
 
 }  // namespace
 
+namespace {
+
+// SDL with the hints that both windows want. Returns an empty string, or why it cannot start.
+std::string start_video() {
+  // A tool's window does not switch off the desktop's compositor.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a
+  // texture drawn through OpenGL, redraws the whole window for every frame and makes the
+  // window anew for its first one. Other drivers have no surface of their own and keep it.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  return "";
+}
+
+}  // namespace
+
 std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
     const host::Options& options, std::vector<host::ScriptEvent> events) {
   // Our own handlers turn Ctrl+C and SIGTERM into a clean end of the run.
@@ -512,18 +531,7 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A drag that leaves the window goes on to the screen's edge instead of being lost.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  // A tool's window does not switch off the desktop's compositor.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    return std::string("cannot open a window: ") + SDL_GetError();
-  }
-  // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a
-  // texture drawn through OpenGL, redraws the whole window for every frame and makes the
-  // window anew for its first one. Other drivers have no surface of their own and keep it.
-  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  if (std::string why = start_video(); !why.empty()) return why;
   SDL_Rect room{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
   const Size size =
@@ -546,7 +554,7 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
 std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
                  int height, int scale) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C closes the viewer as it would any
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  if (std::string why = start_video(); !why.empty()) return why;
   // By default the icon's longer side is about 320 window pixels, each pixel a whole square.
   if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
   SDL_Window* window =
