@@ -122,21 +122,6 @@ class SignalsEndTheRun {
 };
 
 // Why a run that the program did not end saved nothing, for stderr.
-// The icon file as it is on the disk: one image block holds at most 65535 bytes, so a longer
-// file is read only as far as shows that it is too long.
-std::string read_icon(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "";
-  struct stat info {};
-  std::string bytes;
-  if (::fstat(::fileno(file), &info) == 0) {
-    bytes.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 0, 65536)));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-  }
-  std::fclose(file);
-  return bytes;
-}
-
 // The front end of a look before the cut: no key comes, and the run is switched off when the
 // program first asks where the mouse is (after the screenshot, which AtSelection takes).
 class LookOnly : public pc::FrontEnd {
@@ -238,7 +223,7 @@ int cut_sheet(const std::string& sheet_path, const ProgramName& name,
   for (const SheetLine& line : lines) {
     const auto& b = line.box;
     files.push_back({(folder / (line.icon + ".ICN")).string(),
-                     image_block(taker.planes, b[0], b[1], b[2], b[3]), line.line});
+                     image_block(taker.planes, 0, b[0], b[1], b[2], b[3]), line.line});
     written += " " + line.icon + ".ICN";
   }
   if (std::string why = write_all_or_nothing(files); !why.empty()) {
@@ -408,6 +393,7 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
   if (name) machine.files().set_name_bytes(name->spelling);
 
   AtSelection selection(*front_end, options.screenshot);
+  if (name) selection.verify_icon_at(name->icon);
   machine.attach(&selection);
   pc::RunResult result{};
   {
@@ -429,12 +415,14 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
     return 0;
   }
   if (const char* reason = stopped_reason(result.ending)) return fail(reason);
-  // The proof of the saved icon: the file as it is on the disk now, against the screen.
+  // The proof of the saved icon: the file as it is on the disk, against the screen.
   if (result.status == 0 && name && selection.reached()) {
-    const std::string icon = read_icon(name->icon);
-    const Verdict verdict = verify_icon(icon, machine.console().transcript(), selection.planes());
-    if (!verdict.verified) return fail("'" + name->icon + "' is not the icon cut: " + verdict.says);
-    std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict.says.c_str());
+    const std::optional<Verdict> verdict = selection.verdict(machine);
+    if (!verdict || !verdict->verified) {
+      return fail("'" + name->icon + "' is not the icon cut: " +
+                  (verdict ? verdict->says : "it could not be checked"));
+    }
+    std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict->says.c_str());
   }
   // What the user cannot see from the program's own words.
   if (result.status != 0 && name) {

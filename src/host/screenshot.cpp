@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,14 +74,36 @@ pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
   if (why == pc::Wait::mouse && !reached_ && machine.ega() != nullptr) {
     reached_ = true;
     nothing_drawn_ = !machine.ega()->written_since_clear();
-    const std::uint32_t* cells = machine.ega()->cells();
-    planes_.assign(cells, cells + pc::kBytesPerRow * pc::kScreenHeight);
+    machine.ega()->start_journal();
     if (screenshot_) {
       error_ =
           write_png(*screenshot_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
     }
   }
   return inner_.pump(machine, why, idle);
+}
+
+void AtSelection::check(pc::Machine& machine) {
+  if (!reached_ || !icon_path_ || verdict_ || machine.ega() == nullptr) return;
+  std::string icon;
+  if (std::FILE* file = std::fopen(icon_path_->c_str(), "rb")) {
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0) {
+      // One more byte than any image block holds shows a file that is too long.
+      icon.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 0, 0x10000)));
+      icon.resize(std::fread(icon.data(), 1, icon.size(), file));
+    }
+    std::fclose(file);
+  }
+  const pc::Ega& ega = *machine.ega();
+  verdict_ = verify_icon(
+      icon, machine.console().transcript(),
+      {ega.cells(), static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)}, ega.journal());
+}
+
+std::optional<Verdict> AtSelection::verdict(pc::Machine& machine) {
+  check(machine);  // a run that never left graphics mode: its screen is still there
+  return verdict_;
 }
 
 std::string AtSelection::screenshot_problem() const {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/verify.h"
 #include "pc/ega.h"
 #include "pc/front_end.h"
+#include "pc/machine.h"
 
 namespace host {
 
@@ -19,8 +21,9 @@ std::string write_png(const std::string& path, const std::vector<std::uint8_t>& 
                       int height);
 
 // Watches the moment that the area selection begins, which is when the program first asks
-// where the mouse is: takes the screenshot there, if one is wanted, keeps the screen to verify
-// the icon against, and sees whether the picture was drawn. Everything is passed on to the front
+// where the mouse is: takes the screenshot there, if one is wanted, sees whether the picture
+// was drawn, and from then on keeps what the BIOS's text replaces on the screen, so that the
+// icon can be checked against the screen that it was cut from. Everything is passed on to the front
 // end that shows and feeds the machine.
 class AtSelection : public pc::FrontEnd {
  public:
@@ -30,11 +33,16 @@ class AtSelection : public pc::FrontEnd {
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override;
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
     inner_.before_mode_set(machine, mode);
+    if (mode != pc::kModeEgaHigh) check(machine);
   }
 
   [[nodiscard]] bool reached() const { return reached_; }
-  // The adapter's store when the selection began (the visible part), or empty before then.
-  [[nodiscard]] const std::vector<std::uint32_t>& planes() const { return planes_; }
+
+  // The proof of the icon that the run saves at `path`: taken when the program leaves its
+  // graphics screen, from the screen as it was when the icon was cut, or at the end of the
+  // run when it never left. Empty when the selection never began.
+  void verify_icon_at(std::string path) { icon_path_ = std::move(path); }
+  [[nodiscard]] std::optional<Verdict> verdict(pc::Machine& machine);
   // Whether the screen showed nothing of the picture when the selection began.
   [[nodiscard]] bool nothing_drawn() const { return nothing_drawn_; }
   // Empty when the screenshot was written or none was wanted, else why it is missing.
@@ -44,8 +52,11 @@ class AtSelection : public pc::FrontEnd {
   pc::FrontEnd& inner_;
   std::optional<std::string> screenshot_;
   bool reached_ = false;
+  void check(pc::Machine& machine);
+
   bool nothing_drawn_ = false;
-  std::vector<std::uint32_t> planes_;
+  std::optional<std::string> icon_path_;
+  std::optional<Verdict> verdict_;
   std::string error_;
 };
 

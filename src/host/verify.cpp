@@ -18,7 +18,8 @@ std::string box_text(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2) {
+std::string image_block(std::span<const std::uint32_t> rows, int first_row, int x1, int y1, int x2,
+                        int y2) {
   const int left = std::min(x1, x2);
   const int top = std::min(y1, y2);
   const int width = std::abs(x2 - x1) + 1;
@@ -36,13 +37,13 @@ std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2) {
   const int shift = left % 8;
   const auto last_mask = static_cast<std::uint8_t>(0xFF00u >> ((width - 1) % 8 + 1));
   for (int y = top; y < top + height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y * pc::kBytesPerRow + left / 8);
+    const std::size_t row = static_cast<std::size_t>((y - first_row) * pc::kBytesPerRow + left / 8);
     for (int plane = pc::kPlanes - 1; plane >= 0; --plane) {
       const int down = 8 * plane;
       for (int k = 0; k < bytes; ++k) {
         const std::size_t cell = row + static_cast<std::size_t>(k);
-        const unsigned high = planes[cell] >> down & 0xFF;
-        const unsigned low = cell + 1 < planes.size() ? planes[cell + 1] >> down & 0xFF : 0;
+        const unsigned high = rows[cell] >> down & 0xFF;
+        const unsigned low = cell + 1 < rows.size() ? rows[cell + 1] >> down & 0xFF : 0;
         auto byte = static_cast<std::uint8_t>((high << 8 | low) << shift >> 8);
         if (k == bytes - 1) byte &= last_mask;
         block.push_back(static_cast<char>(byte));
@@ -53,7 +54,9 @@ std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2) {
   return block;
 }
 
-Verdict verify_icon(const std::string& icon, const std::string& transcript, const Planes& planes) {
+Verdict verify_icon(const std::string& icon, const std::string& transcript,
+                    std::span<const std::uint32_t> screen,
+                    const std::vector<pc::Ega::Replaced>& undo) {
   const std::size_t at = transcript.rfind("AREA CAPTURED:");
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (at == std::string::npos ||
@@ -63,10 +66,21 @@ Verdict verify_icon(const std::string& icon, const std::string& transcript, cons
   const std::string box = "the box " + box_text(x1, y1, x2, y2);
   if (std::min({x1, x2, y1, y2}) < 0 || std::max(x1, x2) >= pc::kScreenWidth ||
       std::max(y1, y2) >= pc::kScreenHeight ||
-      planes.size() < static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)) {
+      screen.size() < static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)) {
     return {false, box + " is not on the screen"};
   }
-  const std::string want = image_block(planes, x1, y1, x2, y2);
+  // The box's rows as they were, and the word after them that a shifted last byte reads.
+  const int top = std::min(y1, y2);
+  const auto first = static_cast<std::size_t>(top * pc::kBytesPerRow);
+  const auto end = std::min(static_cast<std::size_t>((std::max(y1, y2) + 1) * pc::kBytesPerRow) + 1,
+                            screen.size());
+  Planes rows(screen.begin() + static_cast<std::ptrdiff_t>(first),
+              screen.begin() + static_cast<std::ptrdiff_t>(end));
+  for (auto r = undo.rbegin(); r != undo.rend(); ++r) {
+    if (r->offset >= first && r->offset < end) rows[r->offset - first] = r->old;
+  }
+
+  const std::string want = image_block(rows, top, x1, y1, x2, y2);
   if (icon.size() != want.size()) {
     return {false, "it has " + std::to_string(icon.size()) + " bytes where " + box + " needs " +
                        std::to_string(want.size())};

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "pc/ega.h"
 
 namespace host {
 
@@ -14,8 +17,10 @@ namespace host {
 using Planes = std::vector<std::uint32_t>;
 
 // The icon file of the box (x1,y1)-(x2,y2), corners in any order, on the screen: the size
-// words, the rows of planes 3 to 0, and two zero bytes. The box lies on the screen.
-std::string image_block(const Planes& planes, int x1, int y1, int x2, int y2);
+// words, the rows of planes 3 to 0, and two zero bytes. `rows` holds the screen's words from
+// row `first_row` on, at least as far as the box's bottom row.
+std::string image_block(std::span<const std::uint32_t> rows, int first_row, int x1, int y1, int x2,
+                        int y2);
 
 struct Verdict {
   bool verified = false;
@@ -23,7 +28,11 @@ struct Verdict {
 };
 
 // `icon` is the file's bytes, `transcript` everything the program wrote to standard output
-// (its capture line names the box), `planes` the screen when the selection began.
-Verdict verify_icon(const std::string& icon, const std::string& transcript, const Planes& planes);
+// (its capture line names the box). The screen that the icon must show is `screen` (the whole
+// visible screen) with the words in `undo` put back, last first: the text that was drawn
+// into it since the icon was captured.
+Verdict verify_icon(const std::string& icon, const std::string& transcript,
+                    std::span<const std::uint32_t> screen,
+                    const std::vector<pc::Ega::Replaced>& undo = {});
 
 }  // namespace host

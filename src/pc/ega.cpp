@@ -129,9 +129,20 @@ void Ega::reset_controller() {
   plain_ = true;
 }
 
+void Ega::set_word(std::uint16_t offset, std::uint32_t value) {
+  std::uint32_t& cell = planes_[offset];
+  if (journaling_) journal_.push_back({offset, cell});
+  cell = value;
+  if (offset >= touched_end_) touched_end_ = offset + 1u;
+  ++generation_;
+}
+
 void Ega::set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value) {
   std::uint32_t& cell = planes_[offset];
   const int shift = 8 * plane;
+  if (journaling_ && (journal_.empty() || journal_.back().offset != offset)) {
+    journal_.push_back({offset, cell});
+  }
   cell = (cell & ~(0xFFu << shift)) | (std::uint32_t{value} << shift);
   if (offset >= touched_end_) touched_end_ = offset + 1u;
   ++generation_;
@@ -168,6 +179,7 @@ void Ega::reset_for_mode(std::uint8_t mode, bool clear) {
     touched_end_ = 0;
   }
   mode_ = mode;
+  journaling_ = false;
   palette_ = kDefaultPalette;
   map_mask_ = 0x0F;
   write_mask_ = kMergeMasks[map_mask_];

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pc/hardware.h"
 
@@ -107,6 +108,24 @@ class Ega {
     return static_cast<std::uint8_t>(planes_[offset] >> (8 * plane));
   }
   void set_plane_byte(int plane, std::uint16_t offset, std::uint8_t value);
+  // All four plane bytes at an address at once: plane k's in bits 8k to 8k+7.
+  void set_word(std::uint16_t offset, std::uint32_t value);
+  [[nodiscard]] std::uint32_t word(std::uint16_t offset) const { return planes_[offset]; }
+
+  // From now on, each word of the store that set_plane_byte or set_word changes (the BIOS's
+  // text) is
+  // recorded with its old value, so that the screen of this moment can be had back without
+  // a copy of it. A glyph's four plane bytes at one address make one record.
+  struct Replaced {
+    std::uint16_t offset;
+    std::uint32_t old;
+  };
+  void start_journal() {
+    journal_.clear();
+    journal_.reserve(1024);  // a line of text across the screen, without growing
+    journaling_ = true;
+  }
+  [[nodiscard]] const std::vector<Replaced>& journal() const { return journal_; }
   [[nodiscard]] int pixel(int x, int y) const;  // colour index 0-15 in mode 10h layout
   void set_pixel(int x, int y, int colour);
 
@@ -154,6 +173,9 @@ class Ega {
   std::uint8_t bit_mask_ = 0xFF;
   std::uint32_t latches_ = 0;
   bool plain_ = true;  // write mode 0 with nothing that changes the data: the fast path
+
+  std::vector<Replaced> journal_;
+  bool journaling_ = false;
 
   std::uint8_t mode_ = kModeText;
   std::array<std::uint8_t, 16> palette_ = kDefaultPalette;

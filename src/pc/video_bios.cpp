@@ -115,13 +115,15 @@ void VideoBios::draw_glyph(std::uint8_t ch, std::uint8_t colour) {
   if (row_ >= kGraphicsRows) return;
   Ega& ega = *machine_.ega();
   const auto& glyph = kFont8x14[ch];
+  // The glyph's bits in the planes of the colour, 0 in the others.
+  std::uint32_t planes = 0;
+  for (int p = 0; p < kPlanes; ++p) {
+    if ((colour >> p) & 1) planes |= 0xFFu << (8 * p);
+  }
   for (int line = 0; line < kCharHeight; ++line) {
     const auto offset =
         static_cast<std::uint16_t>((row_ * kCharHeight + line) * kBytesPerRow + column_);
-    const std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
-    for (int p = 0; p < kPlanes; ++p) {
-      ega.set_plane_byte(p, offset, (colour >> p) & 1 ? bits : 0);
-    }
+    ega.set_word(offset, glyph[static_cast<std::size_t>(line)] * 0x01010101u & planes);
   }
 }
 
@@ -150,13 +152,9 @@ void VideoBios::scroll_up() {
   constexpr int kShift = kCharHeight * kBytesPerRow;
   constexpr int kVisible = kScreenHeight * kBytesPerRow;
   for (int offset = 0; offset < kVisible; ++offset) {
-    for (int p = 0; p < kPlanes; ++p) {
-      const std::uint8_t moved =
-          offset + kShift < kVisible
-              ? ega.plane_byte(p, static_cast<std::uint16_t>(offset + kShift))
-              : 0;
-      ega.set_plane_byte(p, static_cast<std::uint16_t>(offset), moved);
-    }
+    const std::uint32_t moved =
+        offset + kShift < kVisible ? ega.word(static_cast<std::uint16_t>(offset + kShift)) : 0;
+    ega.set_word(static_cast<std::uint16_t>(offset), moved);
   }
 }
 

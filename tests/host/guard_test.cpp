@@ -79,6 +79,10 @@ TEST(Guard, WhatTheUserCannotSeeIsSaidOnStderr) {
   EXPECT_EQ(quiet.err,
             "glyphcut: 'ROSE.ICN' verified: it holds the screen's pixels in the box 0,0 to 3,3\n")
       << "a run that went well says only that its icon was verified";
+  // The capture line is drawn over the bottom rows after the cut; the proof sees past it.
+  const auto low = run_glyphcut({"--headless", "--select", "0,318,200,349", "ROSE"}, dir.path());
+  EXPECT_EQ(low.status, 0) << low.err;
+  EXPECT_NE(low.err.find("verified"), std::string::npos) << low.err;
 }
 
 }  // namespace
