@@ -69,17 +69,24 @@ Verdict verify_icon(const std::string& icon, const std::string& transcript,
       screen.size() < static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)) {
     return {false, box + " is not on the screen"};
   }
-  // The box's rows as they were, and the word after them that a shifted last byte reads.
+  // The box's rows as they were, and the word after them that a shifted last byte reads:
+  // as they stand, unless text was drawn over them since.
   const int top = std::min(y1, y2);
   const auto first = static_cast<std::size_t>(top * pc::kBytesPerRow);
   const auto end = std::min(static_cast<std::size_t>((std::max(y1, y2) + 1) * pc::kBytesPerRow) + 1,
                             screen.size());
-  Planes rows(screen.begin() + static_cast<std::ptrdiff_t>(first),
-              screen.begin() + static_cast<std::ptrdiff_t>(end));
-  for (auto r = undo.rbegin(); r != undo.rend(); ++r) {
-    if (r->offset >= first && r->offset < end) rows[r->offset - first] = r->old;
+  std::span<const std::uint32_t> rows = screen.subspan(first, end - first);
+  Planes restored;
+  const auto inside = [&](const pc::Ega::Replaced& r) {
+    return r.offset >= first && r.offset < end;
+  };
+  if (std::any_of(undo.begin(), undo.end(), inside)) {
+    restored.assign(rows.begin(), rows.end());
+    for (auto r = undo.rbegin(); r != undo.rend(); ++r) {
+      if (inside(*r)) restored[r->offset - first] = r->old;
+    }
+    rows = restored;
   }
-
   const std::string want = image_block(rows, top, x1, y1, x2, y2);
   if (icon.size() != want.size()) {
     return {false, "it has " + std::to_string(icon.size()) + " bytes where " + box + " needs " +
