@@ -168,9 +168,9 @@ Options:
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
                            all of them, or none if any line cannot be cut
-  --view ICON.ICN          show the icon enlarged in a window (--scale N for the size
-                           of its pixels), in the default EGA colours or, with
-                           --palette PICTURE.PCX, in that picture's colours
+  --view ICON.ICN          show the icon enlarged in a window, each pixel a square
+                           of --scale N window pixels, in the EGA's default colours
+                           or in those of --palette PICTURE.PCX
   --to-png ICON.ICN OUT.png
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the
@@ -190,8 +190,10 @@ column (where a byte of video memory begins, and an icon's left edge is cheapest
 for putimage). A key that the program waits for still reaches it.
 Closing the window, Ctrl+C or SIGTERM end the run at once, and nothing is saved.
 
-Exit status: 0 when the icon was saved (or for the usage box, or a look with
---screenshot), 1 when graphics could not start, 2 for every other failure.
+Exit status: 0 when the icon was saved (and for the usage box, a look with
+--screenshot, a sheet cut, a PNG written and an icon shown), 1 when graphics could
+not start, 2 for every other failure. Every icon saved is read back and checked
+against the screen; stderr says that it was verified.
 )";
 }
 
