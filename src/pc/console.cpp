@@ -82,4 +82,12 @@ void Console::flush() {
   if (out_ != nullptr) std::fflush(out_);
 }
 
+std::uint8_t cp437_of(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0x80; i < kCp437ToUnicode.size(); ++i) {
+    if (kCp437ToUnicode[i] == c) return static_cast<std::uint8_t>(i);
+  }
+  return 0;
+}
+
 }  // namespace pc

@@ -3,6 +3,7 @@
 // page 437 bytes with CR LF, as a DOS program's output redirected to a file would read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,5 +41,8 @@ class Console {
 
 // Code page 437 text as UTF-8, each byte as the screen shows it; terminal controls pass.
 std::string cp437_to_utf8(std::string_view bytes);
+
+// The code page 437 byte of a typed character, or 0 when it has none.
+std::uint8_t cp437_of(char32_t c);
 
 }  // namespace pc

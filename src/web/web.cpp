@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "pc/console.h"
-#include "pc/font8x14.h"
 #include "pc/machine.h"
 #include "tool/main/glyphcut.h"
 #include "window/desktop_mouse.h"
@@ -60,15 +59,6 @@ EM_ASYNC_JS(void, pause_for_page, (), {
   await new Promise(resolve => setTimeout(resolve, 0));
 });
 // clang-format on
-
-// The code page 437 byte of a character, or 0 when it has none.
-std::uint8_t cp437_of(std::uint32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-  for (std::size_t i = 0x80; i < pc::kCp437ToUnicode.size(); ++i) {
-    if (pc::kCp437ToUnicode[i] == c) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
-}
 
 class Page final : public pc::FrontEnd {
  public:
@@ -135,7 +125,7 @@ class Page final : public pc::FrontEnd {
           // A BIOS key word for the keys that type nothing; a character otherwise.
           if (e[2] != 0) {
             machine.keyboard().press(static_cast<std::uint16_t>(e[2]));
-          } else if (const std::uint8_t ch = cp437_of(static_cast<std::uint32_t>(e[1])); ch != 0) {
+          } else if (const std::uint8_t ch = pc::cp437_of(static_cast<char32_t>(e[1])); ch != 0) {
             machine.keyboard().press(ch);
           }
           break;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "pc/font8x14.h"
+#include "pc/console.h"
 #include "pc/machine.h"
 #include "tool/main/glyphcut.h"
 #include "window/desktop_mouse.h"
@@ -89,15 +89,6 @@ std::optional<std::uint16_t> bios_key(SDL_Keycode key) {
   if (key >= SDLK_F1 && key <= SDLK_F10)
     return static_cast<std::uint16_t>((0x3B + key - SDLK_F1) << 8);
   return std::nullopt;
-}
-
-// The code page 437 byte of a character, or 0 when it has none.
-std::uint8_t cp437_of(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-  for (std::size_t i = 0x80; i < pc::kCp437ToUnicode.size(); ++i) {
-    if (pc::kCp437ToUnicode[i] == c) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
 }
 
 // The characters of a UTF-8 string; a malformed byte stands for itself.
@@ -304,7 +295,7 @@ class Window final : public pc::FrontEnd {
           if (!key_wait_ && (c == U' ' || c == U'l' || c == U'L' || c == U'g' || c == U'G')) {
             continue;
           }
-          if (const std::uint8_t ch = cp437_of(c); ch != 0) machine.keyboard().press(ch);
+          if (const std::uint8_t ch = pc::cp437_of(c); ch != 0) machine.keyboard().press(ch);
         }
         return;
       default:
