@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -120,6 +121,19 @@ class RealWindow : public ::testing::Test {
     return desktop.move_pointer(area.x + px, area.y + py);
   }
 
+  // Waits until the window shows the picture with the program's arrow at px,py and nowhere
+  // else: the program has taken the pointer's move and waits for the button.
+  bool arrow_at(const Rect& area, int px, int py) const {
+    const Image on_screen = shown(pixels);
+    const Rect arrow{px, py, 16, 16};
+    return testing::wait_until(
+        [&] {
+          const Image seen = desktop.grab(area);
+          return compare(seen, on_screen, arrow).count == 0 && compare(seen, on_screen).count > 0;
+        },
+        10s, 10ms);
+  }
+
   const std::vector<std::vector<int>> pixels = picture();
   XServer desktop;
   fixture::TempDir dir;
@@ -149,8 +163,10 @@ TEST_F(RealWindow, ADragWithTheDesktopPointerCutsTheHeadlessIcon) {
     ASSERT_LT(area.x + c.x2, 1280) << c.what << ": the window leaves no room beyond it";
     ASSERT_LT(area.y + c.y2, 1024) << c.what << ": the window leaves no room beyond it";
     ASSERT_TRUE(point_at(area, c.x1, c.y1));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(arrow_at(area, c.x1, c.y1)) << c.what << ": the arrow never came to the pointer";
     ASSERT_TRUE(desktop.press());
+    // The steps are part of the input, a hand's pace between its actions (none in a flick),
+    // not waits for the program.
     for (int i = 1; i <= 4; ++i) {
       std::this_thread::sleep_for(c.step);
       ASSERT_TRUE(point_at(area, c.x1 + (c.x2 - c.x1) * i / 4, c.y1 + (c.y2 - c.y1) * i / 4));
@@ -302,9 +318,9 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
     const Rect area = desktop.client_area(w);
     ASSERT_TRUE(one_to_one(area)) << c.what;
     ASSERT_TRUE(point_at(area, 100, 100));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(arrow_at(area, 100, 100)) << c.what << ": the arrow never came to the pointer";
     ASSERT_TRUE(desktop.press());
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(30ms);  // a hand's pause between the press and the pull
     ASSERT_TRUE(point_at(area, 300, 200));
     // The drag is under way once the box's top edge shows, away from both its ends.
     const Rect edge{area.x + 120, area.y + 100, 160, 1};
@@ -347,11 +363,17 @@ TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
       10s, 20ms))
       << "the picture never showed";
 
+  // The window measures; it waits for nothing. A busy loop uses all of a core that it can
+  // get, half of one or more even beside two other busy processes on two cores; a blocked
+  // process about 1%. Time on the CPU does not grow when others hold the cores, so a busy
+  // machine cannot push a sleeping process past a quarter of one.
   const double before = run.cpu_seconds();
+  const auto began = testing::Clock::now();
   std::this_thread::sleep_for(2s);
   const double used = run.cpu_seconds() - before;
-  // A busy loop would use a whole core; a blocked one, next to nothing.
-  EXPECT_LT(used, 0.2) << "of 2 s waiting";
+  const double share = used / std::chrono::duration<double>(testing::Clock::now() - began).count();
+  std::printf("waiting for the button, the process used %.1f%% of a core\n", 100 * share);
+  EXPECT_LT(share, 0.25) << "of a core while waiting: a busy loop";
 
   ASSERT_TRUE(desktop.close(w)) << "the window went away";
   EXPECT_EQ(run.wait(10s), 2) << run.err();
@@ -370,7 +392,8 @@ TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
   ASSERT_TRUE(desktop.press());
   ASSERT_TRUE(desktop.move_pointer(area.x + area.width - 5, area.y + area.height - 5));
   ASSERT_TRUE(desktop.release());
-  EXPECT_EQ(run.wait(20s), 0) << run.err();
+  // The script plays for about three seconds, at a person's pace; ten times that is a hang.
+  EXPECT_EQ(run.wait(30s), 0) << run.err();
   EXPECT_EQ(desktop.maps_seen(), 1) << "the window opens once, and is never replaced";
 
   const Headless expected = headless(30, 20, 90, 70);

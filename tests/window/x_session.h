@@ -344,7 +344,8 @@ class XServer {
   bool press() const { return xdotool({"mousedown", "1"}); }
   bool release() const { return xdotool({"mouseup", "1"}); }
   // Keys by their X names, pressed and released in turn, to the window that has the focus
-  // (with no window manager, the one under the pointer or the last one focused).
+  // (with no window manager, the one under the pointer or the last one focused), 2 ms apart
+  // as xdotool paces them: part of the input, not a wait for the program.
   bool focus(::Window w) const { return xdotool({"windowfocus", "--sync", std::to_string(w)}); }
   bool keys(const std::vector<std::string>& names) const {
     std::vector<std::string> args = {"key", "--delay", "2"};
