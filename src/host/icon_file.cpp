@@ -13,9 +13,9 @@ std::variant<Icon, std::string> parse_icon(const std::string& bytes) {
   icon.width = (byte(0) | byte(1) << 8) + 1;
   icon.height = (byte(2) | byte(3) << 8) + 1;
   const std::size_t row_bytes = (static_cast<std::size_t>(icon.width) + 7) / 8;
-  const std::size_t size = 6 + 4 * row_bytes * static_cast<std::size_t>(icon.height);
+  const std::size_t size = icon_block_size(icon.width, icon.height);
   const std::string sizes = std::to_string(icon.width) + " x " + std::to_string(icon.height);
-  if (size > 0xFFFF) {
+  if (size > kLargestBlock) {
     return "its size words say " + sizes + " pixels, which no image block holds";
   }
   if (bytes.size() != size) {

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace host {
+
+// The bytes of the image block of a box of w x h pixels: two size words, four plane rows of
+// whole bytes for each row, and two bytes after them. One block holds at most kLargestBlock.
+constexpr std::size_t icon_block_size(int w, int h) {
+  return 6 + 4 * ((static_cast<std::size_t>(w) + 7) / 8) * static_cast<std::size_t>(h);
+}
+inline constexpr std::size_t kLargestBlock = 0xFFFF;
 
 struct Icon {
   int width = 0;

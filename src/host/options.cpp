@@ -1,6 +1,8 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
 #include "pc/hardware.h"
 
@@ -13,6 +15,55 @@ std::optional<int> parse_int(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;
+}
+
+// Which commands each option applies to.
+struct Rule {
+  const char* option;
+  std::initializer_list<Command> commands;
+};
+constexpr Command kCut = Command::cut, kSheet = Command::sheet, kToPng = Command::to_png,
+                  kView = Command::view;
+const Rule kRules[] = {
+    {"--window", {kCut, kView}},    {"--headless", {kCut, kSheet}},
+    {"--select", {kCut}},           {"--events", {kCut}},
+    {"--screenshot", {kCut}},       {"--sheet", {kSheet}},
+    {"--to-png", {kToPng}},         {"--view", {kView}},
+    {"--palette", {kToPng, kView}}, {"--console", {kCut, kSheet}},
+    {"--scale", {kCut, kView}},     {"--no-aspect", {kCut}},
+};
+
+const char* command_name(Command command) {
+  switch (command) {
+    case Command::sheet:
+      return "--sheet";
+    case Command::to_png:
+      return "--to-png";
+    case Command::view:
+      return "--view";
+    case Command::cut:
+      break;
+  }
+  return "a cut";
+}
+
+// The first option given that does not apply to the command, and what it goes with instead.
+std::optional<std::string> misplaced(const std::vector<std::string>& given, Command command) {
+  for (const std::string& option : given) {
+    for (const Rule& rule : kRules) {
+      if (option != rule.option) continue;
+      if (std::find(rule.commands.begin(), rule.commands.end(), command) != rule.commands.end()) {
+        break;
+      }
+      std::string goes;
+      for (const Command other : rule.commands) {
+        goes += goes.empty() ? "" : (other == *(rule.commands.end() - 1) ? " or " : ", ");
+        goes += command_name(other);
+      }
+      return option + " does not go with " + command_name(command) + ": it goes with " + goes;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -40,6 +91,7 @@ std::optional<std::array<int, 4>> parse_box(const std::string& text) {
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
   Options options;
+  std::vector<std::string> given;  // the options, by their long names
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -60,6 +112,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       return std::nullopt;
     };
     const auto flag = [&]() { return !inline_value.has_value(); };
+    given.push_back(arg);
 
     if (arg == "--help" || arg == "-h") {
       options.help = true;
@@ -126,19 +179,16 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  if (options.palette && !options.to_png && !options.view) {
-    return std::string("--palette goes with --to-png or --view");
-  }
-  if (options.view && !options.program_args.empty()) {
-    return "--view shows an icon and runs no program: '" + options.program_args.front() +
-           "' is one word too many";
-  }
-  if (options.sheet && (options.select || options.events_file || options.to_png)) {
-    return std::string("--sheet gives the boxes itself: not with --select, --events or --to-png");
-  }
-  if (options.to_png && !options.program_args.empty()) {
-    return "--to-png converts an icon and runs no program: '" + options.program_args.front() +
-           "' is one word too many";
+  options.command = options.to_png  ? Command::to_png
+                    : options.view  ? Command::view
+                    : options.sheet ? Command::sheet
+                                    : Command::cut;
+  if (options.help || options.version) return options;
+  if (auto why = misplaced(given, options.command)) return *why;
+  if ((options.command == Command::to_png || options.command == Command::view) &&
+      !options.program_args.empty()) {
+    return std::string(command_name(options.command)) + " runs no program: '" +
+           options.program_args.front() + "' is one word too many";
   }
   return options;
 }

@@ -14,6 +14,9 @@ namespace host {
 
 enum class FrontEndChoice { automatic, window, headless };
 
+// What a command line asks for; each takes only the options that apply to it.
+enum class Command { cut, sheet, to_png, view };
+
 struct Options {
   FrontEndChoice front_end = FrontEndChoice::automatic;
   std::optional<std::array<int, 4>> select;  // x1, y1, x2, y2
@@ -29,6 +32,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::vector<std::string> program_args;  // NAME and what follows it
+  Command command = Command::cut;
 };
 
 // The options, or a message that says what is wrong with them.

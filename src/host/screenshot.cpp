@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/reasons.h"
+#include "host/icon_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -28,46 +28,14 @@ std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega) {
   return rgb;
 }
 
-std::string write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int width,
-                      int height) {
-  // Into a new file beside the file that the path names, then put in its place by the rules
-  // that the icon follows.
-  std::string temp = pc::link_target(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot create a file beside '" + path + "': " + reason(errno);
-  const mode_t mask = ::umask(0);  // the permissions a plain new file would get
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (out == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return "cannot write '" + path + "': " + reason(error);
-  }
+std::string write_png(std::FILE* out, const std::vector<std::uint8_t>& rgb, int width, int height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  errno = 0;
-  const bool written = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
-  const int write_error = errno;
-  const std::string png_error = written ? "" : image.message;
-  errno = 0;
-  const bool closed = std::fclose(out) == 0;
-  const int close_error = errno;
-  if (!written || !closed) {
-    ::unlink(temp.c_str());
-    const std::string why =
-        !written && write_error == 0 ? png_error : reason(written ? close_error : write_error);
-    return "cannot write '" + path + "': " + why;
-  }
-  if (const auto failure = pc::replace_file(temp, path)) {
-    ::unlink(temp.c_str());
-    return describe(*failure);
-  }
-  return "";
+  if (png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0) return "";
+  return image.message[0] != '\0' ? image.message : "libpng failed";
 }
 
 pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
@@ -76,25 +44,55 @@ pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
     nothing_drawn_ = !machine.ega()->written_since_clear();
     machine.ega()->start_journal();
     if (screenshot_) {
-      error_ =
-          write_png(*screenshot_, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+      auto stream = outputs_.open_stream(*screenshot_);
+      if (auto* refused = std::get_if<std::string>(&stream)) {
+        error_ = *refused;
+      } else {
+        std::FILE* out = std::get<std::FILE*>(stream);
+        const std::string png =
+            write_png(out, screen_rgb(*machine.ega()), pc::kScreenWidth, pc::kScreenHeight);
+        error_ = outputs_.close_stream(*screenshot_, out);
+        if (!png.empty()) error_ = outputs_.what(*screenshot_) + ": " + png;
+        outputs_.seal(*screenshot_);
+      }
     }
   }
-  return inner_.pump(machine, why, idle);
+  const pc::Pump answer = inner_.pump(machine, why, idle);
+  follow(machine.mouse());
+  return answer;
+}
+
+void AtSelection::follow(const pc::MouseDriver& mouse) {
+  const bool held = (mouse.buttons() & pc::kMouseLeftButton) != 0;
+  if (held && !held_) {
+    pulled_[0] = mouse.x();
+    pulled_[1] = mouse.y();
+  }
+  if (held || held_) {
+    pulled_[2] = mouse.x();
+    pulled_[3] = mouse.y();
+    pulled_any_ = true;
+  }
+  held_ = held;
+}
+
+std::optional<std::array<int, 4>> AtSelection::too_large() const {
+  const auto [x1, y1, x2, y2] = pulled_;
+  if (!pulled_any_ ||
+      icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1) <= kLargestBlock) {
+    return std::nullopt;
+  }
+  return pulled_;
 }
 
 void AtSelection::check(pc::Machine& machine) {
-  if (!reached_ || !icon_path_ || verdict_ || machine.ega() == nullptr) return;
-  std::string icon;
-  if (std::FILE* file = std::fopen(icon_path_->c_str(), "rb")) {
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0) {
-      // One more byte than any image block holds shows a file that is too long.
-      icon.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 0, 0x10000)));
-      icon.resize(std::fread(icon.data(), 1, icon.size(), file));
-    }
-    std::fclose(file);
-  }
+  if (!reached_ || !icon_ || verdict_ || machine.ega() == nullptr) return;
+  // What the program wrote, read through the new file itself before it is put in place: the
+  // proof never reads whatever the name may lead to by then. One more byte than any image
+  // block holds shows a file that is too long.
+  const std::optional<std::string> written = outputs_.read_back(*icon_, kLargestBlock + 1);
+  if (!written) return;  // the program saved nothing
+  const std::string& icon = *written;
   const pc::Ega& ega = *machine.ega();
   verdict_ = verify_icon(
       icon, machine.console().transcript(),

@@ -1,18 +1,20 @@
+// glyphcut --sheet BOXES NAME: one run of the program as far as its area selection, then the
+// image block of every box on that screen, each written and proven as it is made, and all put
+// in place together or none.
 #include "host/sheet.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
-#include "host/options.h"
-#include "host/reasons.h"
-#include "pc/dos_files.h"
+#include "disk/outputs.h"
+#include "disk/reasons.h"
+#include "host/commands.h"
+#include "host/icon_file.h"
+#include "host/names.h"
+#include "host/signals.h"
+#include "host/verify.h"
 
 namespace host {
 namespace {
@@ -31,33 +33,53 @@ std::string upper(std::string text) {
   return text;
 }
 
+// The screen as the program shows the picture, taken when it first asks where the mouse is;
+// then the run is switched off.
+class ScreenAtSelection : public pc::FrontEnd {
+ public:
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    static_cast<void>(idle);
+    if (why == pc::Wait::key) return pc::Pump::no_more_input;
+    const pc::Ega& ega = *machine.ega();
+    planes.assign(ega.cells(), ega.cells() + pc::kBytesPerRow * pc::kScreenHeight);
+    nothing_drawn = !ega.written_since_clear();
+    return pc::Pump::switched_off;
+  }
+  Planes planes;
+  bool nothing_drawn = false;
+};
+
 }  // namespace
 
 std::variant<std::vector<SheetLine>, std::string> parse_sheet(const std::string& text) {
   std::vector<SheetLine> lines;
   std::set<std::string> names;
-  std::istringstream in(text);
+  // Notepad begins its UTF-8 files with a byte-order mark.
+  std::istringstream in(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::istringstream words(raw);
     std::string icon, box_text, extra;
     if (!(words >> icon) || icon[0] == '#') continue;
     const std::string at = "line " + std::to_string(number) + ": ";
     if (!(words >> box_text) || (words >> extra)) {
-      return at + "each line is 'ICON X1,Y1,X2,Y2', not '" + raw + "'";
+      return at + "each line is 'ICON X1,Y1,X2,Y2', not '" + disk::printable(raw) + "'";
     }
     if (!dos_name(icon)) {
-      return at + "'" + icon + "' is not an icon name: up to 8 letters, digits, '_' and '-'";
+      return at + "'" + disk::printable(icon) +
+             "' is not an icon name: up to 8 letters, digits, '_' and '-'";
     }
     if (!names.insert(upper(icon)).second) return at + "'" + icon + "' is named twice";
     const auto box = parse_box(box_text);
     if (!box) {
-      return at + "'" + box_text + "' is not a box X1,Y1,X2,Y2 with X in 0-639 and Y in 0-349";
+      return at + "'" + disk::printable(box_text) +
+             "' is not a box X1,Y1,X2,Y2 with X in 0-639 and Y in 0-349";
     }
     const int width = std::abs((*box)[2] - (*box)[0]) + 1;
     const int height = std::abs((*box)[3] - (*box)[1]) + 1;
-    const long size = 6 + 4L * ((width + 7) / 8) * height;
-    if (size > 0xFFFF) {
+    const std::size_t size = icon_block_size(width, height);
+    if (size > kLargestBlock) {
       return at + "the box " + box_text + " (" + std::to_string(width) + " x " +
              std::to_string(height) + ") needs " + std::to_string(size) +
              " bytes, more than one image block holds (65535)";
@@ -68,64 +90,87 @@ std::variant<std::vector<SheetLine>, std::string> parse_sheet(const std::string&
   return lines;
 }
 
-std::string write_all_or_nothing(const std::vector<NewFile>& files) {
-  std::vector<std::string> temps;
-  const auto discard = [&temps] {
-    for (const std::string& temp : temps) ::unlink(temp.c_str());
-  };
-  const auto at = [](const NewFile& f) { return "line " + std::to_string(f.line) + ": "; };
-  // What a replace would refuse is refused before anything is written: a name that stands
-  // for something other than a file that may be written, or a link to nowhere.
-  for (const NewFile& f : files) {
-    struct stat st {};
-    if (::lstat(f.path.c_str(), &st) != 0) continue;  // a new file
-    int error = 0;
-    if (::stat(f.path.c_str(), &st) != 0) {
-      error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-      error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-      error = pc::FileFailure::kNotARegularFile;
-    } else if (::access(f.path.c_str(), W_OK) != 0) {
-      error = errno;
-    }
-    if (error != 0) return at(f) + describe({pc::FileFailure::Step::replace, f.path, error});
+int cut_sheet(const Options& options) {
+  const std::string& sheet_path = *options.sheet;
+  if (options.program_args.empty()) {
+    return fail("--sheet needs NAME, the picture to cut the icons from");
   }
-  // mkstemp makes its files private; a new icon gets the mode that any new file gets here.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  for (const NewFile& f : files) {
-    std::string temp = f.path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-      const int error = errno;
-      discard();
-      return at(f) + "cannot create a file beside '" + f.path + "': " + reason(error);
-    }
-    temps.push_back(temp);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    while (done < f.bytes.size()) {
-      const ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    const int error = errno;
-    if (::close(fd) != 0 || done != f.bytes.size()) {
-      discard();
-      return at(f) + "cannot write '" + temp +
-             "': " + reason(done != f.bytes.size() ? error : errno);
-    }
+  const SmallFile file = read_small_file(sheet_path, "sheet", "a sheet of boxes");
+  if (!file.error.empty()) return fail(file.error);
+  auto parsed = parse_sheet(file.text);
+  if (const auto* why = std::get_if<std::string>(&parsed)) return fail(sheet_path + ", " + *why);
+  const auto& lines = std::get<std::vector<SheetLine>>(parsed);
+
+  pc::DosFiles lookup;
+  const ProgramName name = program_name(options.program_args.front(), lookup);
+  std::vector<std::string> program_args = options.program_args;
+  program_args.front() = name.bytes;
+
+  // Every target is checked before the program runs: a sheet that cannot be cut whole costs
+  // nothing.
+  disk::Outputs outputs;
+  outputs.add_input(name.picture, "the picture '" + name.picture + "'");
+  outputs.add_input(sheet_path, "the sheet '" + sheet_path + "'");
+  const std::string folder = name.picture.substr(0, name.picture.rfind('/') + 1);
+  std::vector<std::size_t> targets;
+  targets.reserve(lines.size());
+  for (const SheetLine& line : lines) {
+    auto added =
+        outputs.add(folder + line.icon + ".ICN", "line " + std::to_string(line.line), true);
+    if (const auto* why = std::get_if<std::string>(&added)) return fail(sheet_path + ", " + *why);
+    targets.push_back(std::get<std::size_t>(added));
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (const auto failure = pc::replace_file(temps[i], files[i].path)) {
-      temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
-      discard();
-      return at(files[i]) + describe(*failure) + " (" + std::to_string(i) +
-             " of the icons were already in place)";
-    }
+
+  pc::Machine machine;
+  machine.console().set_host_output(stdout, options.console);
+  machine.files().set_name_bytes(name.spelling);
+  ScreenAtSelection taker;
+  machine.attach(&taker);
+  pc::RunResult result{};
+  {
+    const SignalsReach signals(machine);
+    result = machine.run(kGlyphcut, program_args);
   }
-  return "";
+  machine.attach(nullptr);
+  std::fflush(stdout);
+  if (interrupted()) return fail("interrupted; nothing was cut");
+  if (taker.planes.empty()) {
+    std::string why = "the program did not show it";
+    if (const auto& failure = machine.files().last_failure()) why = disk::describe(*failure);
+    fail("nothing was cut from '" + name.picture + "': " + why);
+    return result.ending == pc::Ending::program && result.status != 0 ? result.status : kFailure;
+  }
+  if (taker.nothing_drawn) {
+    fail("warning: nothing of '" + name.picture +
+         "' was drawn: the program draws pictures of one or four planes, and only whole lines "
+         "of them; the screen is empty and the icons cut from it are all colour 0");
+  }
+
+  // Each icon goes to its file as it is made and is proven there, so that memory holds one
+  // block whatever the sheet's length.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (interrupted()) return fail("interrupted; nothing was replaced");
+    const auto& b = lines[i].box;
+    const std::string block = image_block(taker.planes, 0, b[0], b[1], b[2], b[3]);
+    if (const std::string why = outputs.write(targets[i], block); !why.empty()) {
+      return fail(sheet_path + ", " + why + "; nothing was replaced");
+    }
+    const Verdict verdict =
+        verify_box(outputs.read_back(targets[i], kLargestBlock + 1).value_or(""), b, taker.planes);
+    if (!verdict.verified) {
+      return fail(sheet_path + ", line " + std::to_string(lines[i].line) +
+                  ": the file written is not the icon cut: " + verdict.says +
+                  "; nothing was replaced");
+    }
+    outputs.seal(targets[i]);
+  }
+  if (interrupted()) return fail("interrupted; nothing was replaced");
+  if (const std::string why = outputs.commit(); !why.empty()) return fail(sheet_path + ", " + why);
+  std::string written;
+  for (const SheetLine& line : lines) written += " " + line.icon + ".ICN";
+  std::fprintf(stderr, "glyphcut: cut %zu icons from '%s', each verified:%s\n", lines.size(),
+               name.picture.c_str(), written.c_str());
+  return 0;
 }
 
 }  // namespace host

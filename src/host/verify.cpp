@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/icon_file.h"
 #include "pc/hardware.h"
 
 namespace host {
@@ -26,7 +27,7 @@ std::string image_block(std::span<const std::uint32_t> rows, int first_row, int 
   const int height = std::abs(y2 - y1) + 1;
   const int bytes = (width + 7) / 8;
   std::string block;
-  block.reserve(6 + 4 * static_cast<std::size_t>(bytes) * static_cast<std::size_t>(height));
+  block.reserve(icon_block_size(width, height));
   for (const int word : {width - 1, height - 1}) {
     block.push_back(static_cast<char>(word & 0xFF));
     block.push_back(static_cast<char>(word >> 8));
@@ -63,6 +64,13 @@ Verdict verify_icon(const std::string& icon, const std::string& transcript,
       std::sscanf(transcript.c_str() + at, kCaptureLine, &x1, &y1, &x2, &y2) != 4) {
     return {false, "the program did not say which box it captured"};
   }
+  return verify_box(icon, {x1, y1, x2, y2}, screen, undo);
+}
+
+Verdict verify_box(const std::string& icon, const std::array<int, 4>& corners,
+                   std::span<const std::uint32_t> screen,
+                   const std::vector<pc::Ega::Replaced>& undo) {
+  const auto [x1, y1, x2, y2] = corners;
   const std::string box = "the box " + box_text(x1, y1, x2, y2);
   if (std::min({x1, x2, y1, y2}) < 0 || std::max(x1, x2) >= pc::kScreenWidth ||
       std::max(y1, y2) >= pc::kScreenHeight ||

@@ -3,6 +3,7 @@
 // box that the program says it captured, as the screen showed them when the selection began.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,5 +35,10 @@ struct Verdict {
 Verdict verify_icon(const std::string& icon, const std::string& transcript,
                     std::span<const std::uint32_t> screen,
                     const std::vector<pc::Ega::Replaced>& undo = {});
+
+// The same for a box that is known: x1, y1, x2, y2.
+Verdict verify_box(const std::string& icon, const std::array<int, 4>& box,
+                   std::span<const std::uint32_t> screen,
+                   const std::vector<pc::Ega::Replaced>& undo = {});
 
 }  // namespace host

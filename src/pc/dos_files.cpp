@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "disk/paths.h"
 #include "pc/font8x14.h"
 
 namespace pc {
@@ -25,21 +26,6 @@ bool exists(const std::string& path) {
 bool is_directory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The entry of `dir` whose name equals `name` without regard to case; the first in byte
-// order when several do, so the choice does not depend on the order of the folder.
-std::optional<std::string> find_folded(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(d)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0 && (!best || entry->d_name < *best)) {
-      best = entry->d_name;
-    }
-  }
-  ::closedir(d);
-  return best;
 }
 
 // Code page 437 bytes as UTF-8; ASCII stays as it is.
@@ -170,26 +156,8 @@ std::FILE* open_regular(const std::string& path, const std::string& mode, off_t&
 
 }  // namespace
 
-std::string link_target(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char text[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
-    if (length <= 0) return path;
-    const std::string next(text, static_cast<std::size_t>(length));
-    if (next.front() == '/') {
-      path = next;
-    } else {
-      const std::size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + next;
-    }
-  }
-  return path;  // a loop: the rename itself will say so
-}
-
 std::optional<FileFailure> replace_file(const std::string& source, const std::string& path) {
-  const std::string target = link_target(path);
+  const std::string target = disk::link_target(path);
   const auto failed = [&](int error) {
     return FileFailure{FileFailure::Step::replace, target, error};
   };
@@ -234,26 +202,10 @@ std::string DosFiles::resolve(const char* name) const {
     }
     return path;
   }
-  std::string resolved;
-  std::size_t start = 0;
-  if (path[0] == '/') {
-    resolved = "/";
-    start = 1;
+  for (const auto& made : new_files_) {  // in byte order, so the first match wins
+    if (::strcasecmp(made.first.c_str(), path.c_str()) == 0) return made.first;
   }
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    std::string candidate = resolved + component;
-    if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
-      if (auto folded = find_folded(resolved, component)) candidate = resolved + *folded;
-    }
-    resolved = candidate;
-    if (end == path.size()) break;
-    resolved += '/';
-    start = end + 1;
-  }
-  return resolved;
+  return disk::find_folded(path);
 }
 
 DosFile* DosFiles::open(const char* name, const char* mode) {
@@ -278,13 +230,31 @@ DosFile* DosFiles::open(const char* name, const char* mode) {
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
   const bool creates = writable && !present(path);
   off_t size = 0;
-  std::FILE* host =
-      in_memory_ ? open_in_memory(path, host_mode) : open_regular(path, host_mode, size);
+  std::FILE* host = nullptr;
+  if (in_memory_) {
+    host = open_in_memory(path, host_mode);
+  } else if (creates) {
+    auto made = disk::NewFile::create(path);
+    if (auto* failure = std::get_if<FileFailure>(&made)) {
+      fail(step, path, failure->error);
+      return nullptr;
+    }
+    auto& file = std::get<disk::NewFile>(made);
+    host = open_regular(file.path(), host_mode.substr(0, host_mode.find('x')), size);
+    if (host == nullptr) {
+      fail(step, path, errno);
+      return nullptr;
+    }
+    new_files_.insert_or_assign(path, std::move(file));
+  } else {
+    const auto made = new_files_.find(path);
+    host = open_regular(made != new_files_.end() ? made->second.path() : path, host_mode, size);
+  }
   if (host == nullptr) {
     fail(step, path, errno);
     return nullptr;
   }
-  if (creates) created_.push_back(path);
+  if (creates && in_memory_) created_.push_back(path);
   auto file = std::make_unique<DosFile>();
   // A picture is read a byte at a time through the stream: a buffer that holds all of a small
   // one brings it in with one read.
@@ -357,6 +327,7 @@ std::size_t DosFiles::write(const void* src, std::size_t size, std::size_t count
 
 int DosFiles::remove(const char* name) {
   const std::string path = resolve(name);
+  if (new_files_.erase(path) == 1) return 0;
   if (in_memory_ ? memory_.erase(path) == 1 : std::remove(path.c_str()) == 0) return 0;
   if (in_memory_) errno = ENOENT;
   fail(FileFailure::Step::remove, path, errno);
@@ -378,6 +349,13 @@ int DosFiles::rename(const char* from, const char* to) {
     const std::shared_ptr<std::string> bytes = found->second;
     memory_.erase(found);
     memory_[resolve(to)] = bytes;
+  } else if (const auto made = new_files_.find(source); made != new_files_.end()) {
+    if (auto failure = put_in_place(made->second, resolve(to))) {
+      last_failure_ = std::move(failure);
+      return -1;
+    }
+    new_files_.erase(made);
+    return 0;
   } else if (auto failure = replace_file(source, resolve(to))) {
     last_failure_ = std::move(failure);
     return -1;
@@ -386,11 +364,41 @@ int DosFiles::rename(const char* from, const char* to) {
   return 0;
 }
 
+std::optional<FileFailure> DosFiles::put_in_place(disk::NewFile& file, const std::string& target) {
+  const auto refused = [&](int error) {
+    return FileFailure{FileFailure::Step::replace, disk::link_target(target), error};
+  };
+  disk::Outputs at_once;
+  disk::Outputs& outputs = outputs_ != nullptr ? *outputs_ : at_once;
+  std::optional<std::size_t> index = outputs.find(target);
+  if (!index) {
+    if (const int error = disk::replace_error(disk::destination(target)); error != 0) {
+      return refused(error);
+    }
+    auto added = outputs.add(target, "'" + target + "'");
+    if (std::holds_alternative<std::string>(added)) return refused(EPERM);
+    index = std::get<std::size_t>(added);
+  }
+  if (auto failure = outputs.adopt(*index, file)) return failure;
+  if (&outputs == &at_once && !at_once.commit().empty()) {
+    return refused(disk::replace_error(disk::destination(target)));
+  }
+  return std::nullopt;
+}
+
 void DosFiles::close_all() {
   while (!open_.empty()) close(open_.back().get());
 }
 
+void DosFiles::finish_created() {
+  for (auto made = new_files_.begin(); made != new_files_.end();) {
+    if (auto failure = put_in_place(made->second, made->first)) last_failure_ = std::move(failure);
+    made = new_files_.erase(made);
+  }
+}
+
 void DosFiles::discard_created() {
+  new_files_.clear();
   for (const std::string& path : created_) {
     if (in_memory_) {
       memory_.erase(path);
@@ -402,7 +410,7 @@ void DosFiles::discard_created() {
 }
 
 bool DosFiles::present(const std::string& path) const {
-  return in_memory_ ? memory_.contains(path) : exists(path);
+  return in_memory_ ? memory_.contains(path) : new_files_.contains(path) || exists(path);
 }
 
 void DosFiles::use_memory(const std::map<std::string, std::string>& files) {

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "disk/failure.h"
+#include "disk/outputs.h"
+
 namespace pc {
 
 struct DosFile {
@@ -40,15 +43,7 @@ struct DosFile {
 // host's own bytes for names that code page 437 cannot spell.
 enum class NameBytes { cp437, host };
 
-struct FileFailure {
-  // Not an errno: the file is a device, a FIFO or a socket, where a DOS disk has files.
-  static constexpr int kNotARegularFile = 100000;
-
-  enum class Step { open, create, write, close, replace, remove } step;
-  std::string path;  // on the host
-  int error;         // errno, or kNotARegularFile
-  friend bool operator==(const FileFailure&, const FileFailure&) = default;
-};
+using FileFailure = disk::FileFailure;
 
 struct FileFaults {
   std::optional<std::uint64_t> write_budget;  // bytes that may still be written, then "disk full"
@@ -60,10 +55,6 @@ struct FileFaults {
 // Puts the finished host file `source` in place of `target` by the rules above. Returns why
 // it could not, leaving `target` as it was.
 std::optional<FileFailure> replace_file(const std::string& source, const std::string& target);
-
-// What a symbolic link finally names, followed link by link; a dangling link names the file
-// that it would point to. Anything else names itself.
-std::string link_target(std::string path);
 
 class DosFiles {
  public:
@@ -92,6 +83,13 @@ class DosFiles {
   // Removes the files that opens for writing created and that were not renamed since: what a
   // run that was cut short leaves half done.
   void discard_created();
+  // Puts the files that a finished run created and left under their first names in place.
+  void finish_created();
+
+  // A new file lives beside its name under a name of its own until it is put in place, under
+  // that name or another: with `outputs`, as one of its targets, which the host puts in place
+  // with the rest of its run's files; without, at once.
+  void send_outputs_to(disk::Outputs* outputs) { outputs_ = outputs; }
 
   // The host path that a DOS name stands for.
   [[nodiscard]] std::string resolve(const char* name) const;
@@ -121,7 +119,11 @@ class DosFiles {
   std::FILE* open_in_memory(const std::string& path, const std::string& mode);
 
   std::vector<std::unique_ptr<DosFile>> open_;
-  std::vector<std::string> created_;  // host paths, or names in memory
+  std::vector<std::string> created_;                // names in memory
+  std::map<std::string, disk::NewFile> new_files_;  // on the host, by the paths they stand for
+  disk::Outputs* outputs_ = nullptr;
+  // Puts a new file in place at `target`; or why not, leaving it where it was.
+  std::optional<FileFailure> put_in_place(disk::NewFile& file, const std::string& target);
   FileFaults faults_;
   NameBytes name_bytes_ = NameBytes::host;
   std::optional<FileFailure> last_failure_;

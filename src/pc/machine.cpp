@@ -74,6 +74,7 @@ RunResult Machine::run(const Program& program, const std::vector<std::string>& a
     Machine& self;
     ~AtEnd() {
       self.files_.close_all();
+      self.files_.finish_created();
       self.console_.flush();
     }
   } at_end{*this};

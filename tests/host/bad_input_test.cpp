@@ -277,14 +277,14 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
          fs::permissions(d / "ROSE.ICN",
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
-       sheet(), As::nobody, kLoading, "line 2: cannot replace 'ROSE.ICN': permission denied"},
+       sheet(), As::nobody, "", "line 2: cannot replace 'ROSE.ICN': permission denied"},
       {"a sheet with a folder where an icon goes",
        [](const fs::path& d) {
          put(d, "boxes.txt", "NEW 0,0,7,0\nROSE 0,0,7,0\n");
          fs::remove(d / "ROSE.ICN");
          fs::create_directory(d / "ROSE.ICN");
        },
-       sheet(), As::invoker, kLoading, "line 2: cannot replace 'ROSE.ICN': is a folder"},
+       sheet(), As::invoker, "", "line 2: cannot replace 'ROSE.ICN': is a folder"},
       {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
        loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': no such file or folder"},
@@ -299,8 +299,12 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        cut("art/"), As::invoker, loading_failed("Error opening [art/.PCX]\n"),
        "cannot open 'art/.PCX': no such file or folder"},
       {"the picture may not be read",
-       [](const fs::path& d) { fs::permissions(d / "ROSE.PCX", fs::perms::none); }, cut(),
-       As::nobody, loading_failed("Error opening [ROSE.PCX]\n"),
+       [](const fs::path& d) {
+         give_to_nobody(d);
+         give_to_nobody(d / "ROSE.ICN");
+         fs::permissions(d / "ROSE.PCX", fs::perms::none);
+       },
+       cut(), As::nobody, loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': permission denied"},
       {"shorter than its header",
        [](const fs::path& d) {
@@ -367,16 +371,14 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        events("ev"), As::invoker, "", "cannot read the events file 'ev': is a folder"},
       {"no events file", nullptr, events("none.txt"), As::invoker, "",
        "cannot read the events file 'none.txt': no such file or folder"},
+      // What the icon cannot replace is refused before anything runs.
       {"the folder may not be written",
        [](const fs::path& d) {
          fs::permissions(d,
                          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
        },
-       cut(), As::nobody,
-       std::string(kLoading) + " ERROR OPENING [ROSE.ICN]\n" + kCaptured +
-           "[ CANNOT CREATE ROSE.ICN ] - [ NOTHING SAVED ]\n",
-       "permission denied"},
+       cut(), As::nobody, "", "the icon 'ROSE.ICN': cannot replace 'ROSE.ICN': permission denied"},
       {"a read-only icon",
        [](const fs::path& d) {
          give_to_nobody(d);
@@ -384,22 +386,27 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
          fs::permissions(d / "ROSE.ICN",
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
-       cut(), As::nobody, not_saved("[ ERROR WRITING ROSE.ICN ]"),
-       "cannot replace 'ROSE.ICN': permission denied"},
+       cut(), As::nobody, "", "the icon 'ROSE.ICN': cannot replace 'ROSE.ICN': permission denied"},
       {"the icon is a folder",
        [](const fs::path& d) {
          fs::remove(d / "ROSE.ICN");
          fs::create_directory(d / "ROSE.ICN");
        },
-       cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
-       "cannot replace 'ROSE.ICN': is a folder"},
+       cut(), As::invoker, "", "cannot replace 'ROSE.ICN': is a folder"},
       {"the icon is a link into a missing folder",
        [](const fs::path& d) {
          fs::remove(d / "ROSE.ICN");
          fs::create_symlink("gone/ROSE.ICN", d / "ROSE.ICN");
        },
-       cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
-       "cannot replace 'gone/ROSE.ICN': no such file or folder"},
+       cut(), As::invoker, "", "cannot replace 'gone/ROSE.ICN': no such file or folder"},
+      {"the icon is a link to the picture",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.ICN");
+         fs::create_symlink("ROSE.PCX", d / "ROSE.ICN");
+       },
+       cut(), As::invoker, "", "the icon 'ROSE.ICN' would replace the picture 'ROSE.PCX'"},
+      {"the icon is a DOS device", nullptr, cut("CON"), As::invoker, "",
+       "'CON.ICN' is the name of a device on DOS"},
   };
   for (const Refusal& c : cases) expect_refused(c);
 }
@@ -437,8 +444,7 @@ TEST(BadInput, AnIconLinkedToADeviceLeavesTheDeviceAlone) {
                         << "making a device node needs root: " << std::strerror(errno);
                     fs::create_symlink("full", d / "ROSE.ICN");
                   },
-                  cut(), As::invoker, not_saved("[ ERROR WRITING ROSE.ICN ]"),
-                  "cannot replace 'full': is not a regular file"});
+                  cut(), As::invoker, "", "cannot replace 'full': is not a regular file"});
 }
 
 // A tmpfs of 64 KiB in a mount namespace of this process's own, so that nothing reaches the

@@ -290,7 +290,8 @@ TEST(EndToEnd, ASheetOfBoxesGivesTheIconsOfTheSingleCuts) {
   const auto sheet = run_glyphcut({"--sheet", "boxes.txt", "art/ROSE"}, dir.path());
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(sheet.out, kLoading);
-  EXPECT_NE(sheet.err.find("cut 6 icons from 'art/ROSE.PCX': STAR.ICN UP.ICN"), std::string::npos)
+  EXPECT_NE(sheet.err.find("cut 6 icons from 'art/ROSE.PCX', each verified: STAR.ICN UP.ICN"),
+            std::string::npos)
       << sheet.err;
   for (const auto& [icon, box] : boxes) {
     const auto single = run_glyphcut({"--headless", "--select", box, "art/ROSE"}, dir.path());
@@ -329,7 +330,8 @@ TEST(EndToEnd, AScreenshotThatCannotBeWrittenOrTakenIsReported) {
       {"--headless", "--select", "0,0,3,3", "--screenshot", "no/such/dir/s.png", "ROSE"},
       dir.path());
   EXPECT_EQ(unwritable.status, 2);
-  EXPECT_NE(unwritable.err.find("cannot create a file beside 'no/such/dir/s.png'"),
+  EXPECT_NE(unwritable.err.find("the screenshot 'no/such/dir/s.png': cannot replace "
+                                "'no/such/dir/s.png': no such file or folder"),
             std::string::npos)
       << unwritable.err;
   const auto never = run_glyphcut(

@@ -28,7 +28,7 @@ TEST(Guard, AScreenshotThatWouldReplaceThePictureOrTheIconIsRefusedBeforeAnythin
       {"rose.pcx", "would replace the picture"},  // the program would find it by that name
       {"./sub/../ROSE.PCX", "would replace the picture"},
       {"alias.png", "would replace the picture"},
-      {"ROSE.ICN", "would replace the icon"},
+      {"ROSE.ICN", "names the same file as the icon 'ROSE.ICN'"},
   };
   std::filesystem::create_directories(dir.path() / "sub");
   for (const Case& c : cases) {

@@ -119,6 +119,8 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
 
   fixture::TempDir dir;
   dir.write("GOOD.ICN", good);
+  dir.write("ROSE.PCX", fixture::solid_picture(8, 8, 3));
+  dir.write("BIG.ICN", fixture::Bytes(10 << 20, 0));
   const auto fine = run_glyphcut({"--to-png", "GOOD.ICN", "out.png"}, dir.path());
   EXPECT_EQ(fine.status, 0) << fine.err;
   const struct {
@@ -126,7 +128,14 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
     const char* says;
   } refusals[] = {
       {{"--to-png", "NONE.ICN", "x.png"}, "cannot read the icon 'NONE.ICN': no such file"},
-      {{"--to-png", "GOOD.ICN", "GOOD.ICN"}, "would replace an input"},
+      {{"--to-png", "GOOD.ICN", "GOOD.ICN"}, "would replace the icon 'GOOD.ICN'"},
+      {{"--to-png", "GOOD.ICN", "good.icn"}, "would replace the icon 'GOOD.ICN'"},
+      // The picture as the program finds it from the name, not the name's spelling.
+      {{"--to-png", "GOOD.ICN", "ROSE.PCX", "--palette", "ROSE"},
+       "would replace the picture 'ROSE.PCX'"},
+      {{"--to-png", "/dev/zero", "x.png"},
+       "cannot read the icon '/dev/zero': is not a regular file"},
+      {{"--to-png", "BIG.ICN", "x.png"}, "it has 10485760 bytes, more than any image block"},
       {{"--to-png", "GOOD.ICN", "x.png", "--palette", "LILY"}, "cannot open 'LILY.PCX'"},
       {{"--view", "GOOD.ICN"}, "no display to show the icon on"},
       {{"--view", "NONE.ICN"}, "cannot read the icon 'NONE.ICN'"},
@@ -138,6 +147,7 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(dir.file("x.png")));
   }
   EXPECT_EQ(dir.read("GOOD.ICN"), good) << "the icon is never replaced";
+  EXPECT_EQ(dir.read("ROSE.PCX"), fixture::solid_picture(8, 8, 3)) << "nor the picture";
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ TEST_F(DosFilesTest, FaultsMakeWritesShortAndClosesAndRenamesFail) {
   EXPECT_EQ(files_.write("efgh", 4, 1, f), 0u) << "one byte fits, the item does not";
   EXPECT_TRUE(f->error);
   EXPECT_EQ(files_.close(f), 0);
+  files_.finish_created();  // as the end of a run does
   EXPECT_EQ(read_file(path("a.icn")), "abcde");
 
   files_.faults() = {};
@@ -95,10 +96,31 @@ TEST_F(DosFilesTest, FaultsMakeWritesShortAndClosesAndRenamesFail) {
   EXPECT_EQ(files_.close(f), -1);
   files_.faults().fail_rename = true;
   EXPECT_EQ(files_.rename(path("b.icn").c_str(), path("c.icn").c_str()), -1);
-  EXPECT_TRUE(fs::exists(path("b.icn")));
+  EXPECT_FALSE(fs::exists(path("c.icn")));
   files_.faults().fail_open_for_write = true;
   EXPECT_EQ(files_.open(path("d.icn").c_str(), "wb"), nullptr);
   EXPECT_NE(files_.open(path("b.icn").c_str(), "rb"), nullptr) << "reading is not affected";
+}
+
+TEST_F(DosFilesTest, ANewFileKeepsANameOfItsOwnUntilItIsPutInPlace) {
+  // A file of that name left by a killed run is in the way of nothing but itself.
+  write_file(path("ROSE.$01"), "stale");
+  DosFile* f = files_.open(path("ROSE.$00").c_str(), "wbx");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(files_.open(path("ROSE.$00").c_str(), "wbx"), nullptr) << "x: a new file only";
+  EXPECT_EQ(files_.write("new", 1, 3, f), 3u);
+  EXPECT_EQ(files_.close(f), 0);
+  EXPECT_FALSE(fs::exists(path("ROSE.$00"))) << "no file of that name on the host";
+  DosFile* back = files_.open(path("rose.$00").c_str(), "rb");
+  ASSERT_NE(back, nullptr) << "but the program finds it";
+  EXPECT_EQ(files_.get(back), 'n');
+  EXPECT_EQ(files_.close(back), 0);
+  EXPECT_EQ(files_.rename(path("ROSE.$00").c_str(), path("ROSE.ICN").c_str()), 0);
+  EXPECT_EQ(read_file(path("ROSE.ICN")), "new");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Art", "ROSE.$01", "ROSE.ICN"}));
 }
 
 TEST_F(DosFilesTest, RenameReplacesAnExistingFile) {

@@ -1,13 +1,13 @@
-#include "host/reasons.h"
+#include "disk/reasons.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace disk {
 
 std::string reason(int error) {
   switch (error) {
-    case pc::FileFailure::kNotARegularFile:
+    case FileFailure::kNotARegularFile:
       return "is not a regular file (a device, a pipe or a socket)";
     case ENOENT:
       return "no such file or folder";
@@ -41,29 +41,46 @@ std::string reason(int error) {
   }
 }
 
-std::string describe(const pc::FileFailure& failure) {
+std::string describe(const FileFailure& failure) {
   const char* what = "";
   switch (failure.step) {
-    case pc::FileFailure::Step::open:
+    case FileFailure::Step::open:
       what = "cannot open";
       break;
-    case pc::FileFailure::Step::create:
+    case FileFailure::Step::create:
       what = "cannot create";
       break;
-    case pc::FileFailure::Step::write:
+    case FileFailure::Step::write:
       what = "cannot write";
       break;
-    case pc::FileFailure::Step::close:
+    case FileFailure::Step::close:
       what = "cannot finish writing";
       break;
-    case pc::FileFailure::Step::replace:
+    case FileFailure::Step::replace:
       what = "cannot replace";
       break;
-    case pc::FileFailure::Step::remove:
+    case FileFailure::Step::remove:
       what = "cannot remove";
       break;
   }
-  return std::string(what) + " '" + failure.path + "': " + reason(failure.error);
+  return std::string(what) + " '" + printable(failure.path) + "': " + reason(failure.error);
 }
 
-}  // namespace host
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace disk

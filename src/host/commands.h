@@ -1,0 +1,50 @@
+// The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
+// icons (sheet.cpp), an icon as a PNG (to_png.cpp) and an icon in a window (view.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "host/host.h"
+#include "host/icon_file.h"
+#include "host/options.h"
+
+namespace host {
+
+inline constexpr int kFailure = 2;
+
+// "glyphcut: MESSAGE" on stderr, with control bytes other than line ends shown escaped.
+// Returns kFailure.
+int fail(const std::string& message);
+
+// A file read whole that must be small: a script of events or a sheet of boxes. Or why not:
+// `what` names the file in messages and `is_not` what a larger file cannot be.
+struct SmallFile {
+  std::string text;
+  std::string error;
+};
+SmallFile read_small_file(const std::string& path, const std::string& what,
+                          const std::string& is_not);
+
+// The colours that the program shows `typed` in, as `glyphcut typed` would load it, or why
+// it could not show it.
+std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed);
+
+// An icon file and the colours to show it in: the default EGA ones, or those that the program
+// shows `picture` in. Or why not, for the user.
+struct ShownIcon {
+  Icon icon;
+  std::array<std::uint8_t, 16> palette = pc::kDefaultPalette;
+};
+std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
+                                               const std::optional<std::string>& picture);
+
+int cut(Options options, const WindowOpener& open_window);
+int cut_sheet(const Options& options);
+int icon_to_png(const Options& options);
+int view_icon(const Options& options, const ImageViewer& view);
+
+}  // namespace host

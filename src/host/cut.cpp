@@ -1,0 +1,222 @@
+// glyphcut [OPTIONS] NAME: the program itself, in a window or headless with scripted input;
+// headless with --screenshot and no script, a look at the picture that cuts nothing.
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "disk/outputs.h"
+#include "disk/reasons.h"
+#include "host/commands.h"
+#include "host/icon_file.h"
+#include "host/names.h"
+#include "host/screenshot.h"
+#include "host/signals.h"
+
+namespace host {
+namespace {
+
+// A script of a person's actions is read whole, and checked, before anything runs.
+std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::string& path) {
+  const SmallFile file = read_small_file(path, "events", "a script of events");
+  if (!file.error.empty()) return file.error;
+  auto parsed = parse_script(file.text);
+  if (auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
+  return parsed;
+}
+
+// The front end of a look before the cut: no key comes, and the run is switched off when the
+// program first asks where the mouse is (after the screenshot, which AtSelection takes).
+class LookOnly : public pc::FrontEnd {
+ public:
+  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    static_cast<void>(machine);
+    static_cast<void>(idle);
+    return why == pc::Wait::key ? pc::Pump::no_more_input : pc::Pump::switched_off;
+  }
+};
+
+// Why a run that the program did not end saved nothing, for stderr.
+const char* stopped_reason(pc::Ending ending) {
+  switch (ending) {
+    case pc::Ending::switched_off:
+      return "the window was closed; nothing was saved";
+    case pc::Ending::interrupted:
+      return "interrupted; nothing was saved";
+    case pc::Ending::input_ended:
+      return "the scripted input ended while the program was still waiting for the mouse; "
+             "nothing was saved";
+    case pc::Ending::program:
+      break;
+  }
+  return nullptr;
+}
+
+// Whether a host path is longer than the system takes, as a whole or in one of its parts.
+bool too_long(const std::string& path) {
+  if (path.size() >= PATH_MAX) return true;
+  std::size_t start = 0;
+  for (std::size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+    if (end - start > NAME_MAX) return true;
+  }
+  return path.size() - start > NAME_MAX;
+}
+
+}  // namespace
+
+int cut(Options options, const WindowOpener& open_window) {
+  if (options.front_end == FrontEndChoice::window && !display_named()) {
+    return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+
+  // The names that the program will use, and the files that they stand for.
+  std::vector<std::string> program_args = options.program_args;
+  std::optional<ProgramName> name;
+  pc::DosFiles lookup;
+  if (!program_args.empty()) {
+    name = program_name(program_args.front(), lookup);
+    options.program_args.front() = name->host;
+    program_args.front() = name->bytes;
+  }
+
+  // Every file that the run may write, checked against every file that it reads before
+  // anything runs: no output ever replaces an input, nor another output.
+  disk::Outputs outputs;
+  std::optional<std::size_t> icon_target;
+  std::optional<std::size_t> screenshot_target;
+  if (name) {
+    outputs.add_input(name->picture, "the picture '" + name->picture + "'");
+    if (options.events_file) {
+      outputs.add_input(*options.events_file, "the events file '" + *options.events_file + "'");
+    }
+    if (!too_long(name->icon)) {
+      auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
+      if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+      icon_target = std::get<std::size_t>(added);
+    }
+  }
+  if (options.screenshot) {
+    auto added = outputs.add(*options.screenshot, "the screenshot '" + *options.screenshot + "'");
+    if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+    screenshot_target = std::get<std::size_t>(added);
+  }
+
+  std::vector<ScriptEvent> events;
+  if (options.select) {
+    const auto& box = *options.select;
+    events = select_script(box[0], box[1], box[2], box[3]);
+  } else if (options.events_file) {
+    auto script = read_script(*options.events_file);
+    if (const auto* why = std::get_if<std::string>(&script)) return fail(*why);
+    events = std::move(std::get<std::vector<ScriptEvent>>(script));
+  }
+  const bool scripted = options.select.has_value() || options.events_file.has_value();
+
+  // Without NAME the program only prints its usage box: no window is ever wanted for that.
+  std::unique_ptr<pc::FrontEnd> front_end;
+  const bool want_window = options.front_end == FrontEndChoice::window ||
+                           (options.front_end == FrontEndChoice::automatic && display_named() &&
+                            !options.program_args.empty());
+  if (want_window) {
+    auto opened = open_window(options, events);
+    if (auto* window = std::get_if<std::unique_ptr<pc::FrontEnd>>(&opened)) {
+      front_end = std::move(*window);
+    } else if (options.front_end == FrontEndChoice::window) {
+      return fail(std::get<std::string>(opened));
+    } else {
+      fail(std::get<std::string>(opened) + "; running without a window");
+    }
+  }
+
+  // Headless with a screenshot and no box: a look at the picture before the cut. The run goes
+  // as far as the area selection, where the screenshot is taken, and is switched off there.
+  const bool look = front_end == nullptr && !scripted && options.screenshot && name;
+  pc::MachineConfig config;
+  // Headless without a script, nothing moves a mouse: none is attached.
+  config.mouse = front_end != nullptr || scripted || look;
+  if (look) {
+    front_end = std::make_unique<LookOnly>();
+  } else if (front_end == nullptr) {
+    front_end = std::make_unique<ScriptedInput>(std::move(events));
+  }
+  pc::Machine machine(config);
+  machine.console().set_host_output(stdout, options.console);
+  if (name) machine.files().set_name_bytes(name->spelling);
+  machine.files().send_outputs_to(&outputs);
+
+  AtSelection selection(*front_end, outputs, screenshot_target);
+  if (icon_target) selection.verify_icon_at(*icon_target);
+  machine.attach(&selection);
+  pc::RunResult result{};
+  {
+    const SignalsReach signals(machine);
+    result = machine.run(kGlyphcut, program_args);
+  }
+  machine.attach(nullptr);
+  front_end.reset();  // closes the window, if there is one
+  std::fflush(stdout);
+
+  if (look && result.ending == pc::Ending::switched_off) {
+    if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+      return fail(problem);
+    }
+    if (interrupted()) return fail("interrupted; nothing was saved");
+    if (const std::string why = outputs.commit(); !why.empty()) return fail(why);
+    std::fprintf(stderr,
+                 "glyphcut: the screen as the program shows it is in '%s'; nothing was cut. "
+                 "Give a box from it with --select X1,Y1,X2,Y2 to cut it.\n",
+                 options.screenshot->c_str());
+    return 0;
+  }
+  if (const char* reason = stopped_reason(result.ending)) return fail(reason);
+  // The proof of the saved icon: the file as it is on the disk, against the screen.
+  if (result.status == 0 && name && selection.reached()) {
+    const std::optional<Verdict> verdict = selection.verdict(machine);
+    if (!verdict || !verdict->verified) {
+      return fail("'" + name->icon + "' is not the icon cut: " +
+                  (verdict ? verdict->says : "it could not be checked"));
+    }
+    std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict->says.c_str());
+  }
+  // What the user cannot see from the program's own words.
+  if (result.status != 0 && name) {
+    if (const auto& failure = machine.files().last_failure()) {
+      using Step = pc::FileFailure::Step;
+      // The program writes its icon into a file of its own beside it first: name the icon.
+      const bool beside = failure->step == Step::create || failure->step == Step::write ||
+                          failure->step == Step::close;
+      fail(beside ? "cannot save '" + name->icon + "': " + disk::describe(*failure)
+                  : disk::describe(*failure));
+    } else if (too_long(name->picture) || too_long(name->icon)) {
+      fail("the name '" + options.program_args.front().substr(0, 40) +
+           "...' is too long for the system");
+    } else if (const auto box = selection.too_large()) {
+      const auto& [x1, y1, x2, y2] = *box;
+      fail("the box " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
+           std::to_string(x2) + "," + std::to_string(y2) + " needs " +
+           std::to_string(icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1)) +
+           " bytes, more than one image block holds (65535)");
+    }
+  }
+  if (name && !config.mouse) {
+    fail(options.front_end == FrontEndChoice::automatic && !display_named()
+             ? "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE"
+             : "headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+  }
+  if (selection.nothing_drawn()) {
+    fail("warning: nothing of '" + name->picture +
+         "' was drawn: the program draws pictures of one or four planes, and only whole "
+         "lines of them; the screen is empty and an icon cut from it is all colour 0");
+  }
+  if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+    fail(problem);
+    return result.status == 0 ? kFailure : result.status;
+  }
+  if (result.status != 0) return result.status;
+  if (interrupted()) return fail("interrupted; nothing was saved");
+  if (const std::string why = outputs.commit(); !why.empty()) return fail(why);
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// glyphcut --view ICON [--palette PICTURE] [--scale N]: an icon enlarged in a window.
+#include <filesystem>
+
+#include "host/commands.h"
+
+namespace host {
+
+int view_icon(const Options& options, const ImageViewer& view) {
+  const std::string& icon_path = *options.view;
+  auto loaded = load_icon(icon_path, options.palette);
+  if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+  if (!display_named() || !view) {
+    return fail(
+        "no display to show the icon on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "--to-png ICON.ICN OUT.png writes it as a picture instead");
+  }
+  const ShownIcon& shown = std::get<ShownIcon>(loaded);
+  const Icon& icon = shown.icon;
+  std::string title = "GLYPHCUT - " + std::filesystem::path(icon_path).filename().string() + " - " +
+                      std::to_string(icon.width) + " x " + std::to_string(icon.height);
+  if (options.palette) {
+    title += " in the colours of " + std::filesystem::path(*options.palette).filename().string();
+  }
+  const std::string why =
+      view(title, icon_rgb(icon, shown.palette), icon.width, icon.height, options.scale);
+  return why.empty() ? 0 : fail(why);
+}
+
+}  // namespace host
