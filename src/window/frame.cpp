@@ -167,6 +167,23 @@ Size window_size(int scale, bool four_by_three, Size room) {
   return {kWidth * scale, height * scale};
 }
 
+ImageView image_view(int width, int height, int scale, Size room) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  room = {std::max(room.w, 1), std::max(room.h, 1)};
+  if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
+  const int fits = std::min(room.w / width, room.h / height);
+  if (fits >= 1) {
+    scale = std::min(scale, fits);
+    return {{width * scale, height * scale}, scale};
+  }
+  const std::int64_t w = width, h = height;
+  if (room.w * h <= room.h * w) {  // as wide as the room
+    return {{room.w, static_cast<int>(std::max<std::int64_t>(1, h * room.w / w))}, 0};
+  }
+  return {{static_cast<int>(std::max<std::int64_t>(1, w * room.h / h)), room.h}, 0};
+}
+
 Layout::Layout(int out_w, int out_h, bool four_by_three) {
   const std::int64_t shape_w = kWidth;
   const std::int64_t shape_h = four_by_three ? kAspectHeight : kHeight;

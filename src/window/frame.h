@@ -62,6 +62,17 @@ struct Size {
 // a shape: 4:3 as the original monitor showed the screen, pixels taller than wide, or square.
 Size window_size(int scale, bool four_by_three, Size room);
 
+// How the icon viewer shows an image of width x height in `room`: each pixel a square of
+// `scale` window pixels, the one asked for (0: about 320 pixels along the longer side) or the
+// largest that fits if that does not; or, where even scale 1 does not fit, shrunk to fit with
+// its shape kept, some rows or columns left out (scale 0).
+struct ImageView {
+  Size window;
+  int scale;
+  friend bool operator==(const ImageView&, const ImageView&) = default;
+};
+ImageView image_view(int width, int height, int scale, Size room);
+
 // Where the screen lies in an output of out_w x out_h pixels: as large as fits with its shape
 // kept, centred, the rest left black; each output pixel shows its nearest screen pixel.
 class Layout {

@@ -3,10 +3,15 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -49,6 +54,32 @@ XErrorHandler g_x_errors = nullptr;
 int tolerate_late_wakeups(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   return g_x_errors != nullptr ? g_x_errors(display, error) : 0;
+}
+
+// When the X server goes away, Xlib calls its IO error handler and then exit(1), from wherever
+// the program was, with words of its own. This one never returns: the cleanup removes what
+// was being written, one line says what happened, and the status is 2, as for any run that
+// did not end well. Once the program has left its picture it may have saved its icon, so the
+// line says that instead. SDL 2 sets no IO error handler, so this one stays to the end.
+std::atomic<void (*)() noexcept> g_cleanup{nullptr};
+constexpr char kLostMidRun[] = "glyphcut: the display went away; nothing was saved\n";
+constexpr char kLostAfterRun[] =
+    "glyphcut: the display went away as the program finished; its icon was not verified\n";
+constexpr char kLostViewer[] = "glyphcut: the display went away\n";
+std::atomic<const char*> g_lost_says{kLostMidRun};
+static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free &&
+              std::atomic<const char*>::is_always_lock_free);
+
+[[noreturn]] int display_lost(Display*) {
+  if (void (*cleanup)() noexcept = g_cleanup.load()) cleanup();
+  const char* says = g_lost_says.load();
+  for (std::size_t left = std::strlen(says); left > 0;) {
+    const ssize_t written = ::write(STDERR_FILENO, says, left);
+    if (written <= 0) break;
+    says += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  ::_exit(2);
 }
 
 // BIOS key words (scan code high, character low) of the keys that type no text.
@@ -171,6 +202,8 @@ class Window final : public pc::FrontEnd {
 
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
     if (!shown_window_ || mode == pc::kModeEgaHigh) return;
+    // The program has made its cut, or given up, by now: it may have saved an icon.
+    g_lost_says.store(kLostAfterRun);
     // Back to text: what the program printed last in the picture stays up for a moment.
     if (!closed_ && !machine.break_requested() &&
         (redraw_all_ || machine.screen_generation() != presented_)) {
@@ -497,12 +530,47 @@ class Window final : public pc::FrontEnd {
 
 namespace {
 
+// SDL's video on the desktop that the environment names, and only there: left to itself, SDL
+// 2.26 takes its offscreen driver where no display answers, and the program would wait for a
+// mouse in a window that nobody can see. SDL_VIDEODRIVER, if set, still chooses the driver,
+// and any driver but a desktop's is refused. Returns an empty string, or why not, naming the
+// display that was tried.
+std::string start_desktop_video() {
+  std::string drivers;
+  std::string displays;
+  for (const auto& [variable, driver] :
+       {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    if (!drivers.empty()) {
+      drivers += ',';
+      displays += " or ";
+    }
+    drivers += driver;
+    displays += value;
+  }
+  std::string cannot = "cannot open a window";
+  if (!displays.empty()) cannot.append(" on ").append(displays);
+  cannot += ": ";
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  XSetIOErrorHandler(display_lost);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return cannot + SDL_GetError();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)) {
+    return "";
+  }
+  std::string why = cannot + "SDL's video driver is '" + (driver != nullptr ? driver : "none") +
+                    "', which shows no window on a desktop";
+  SDL_Quit();
+  return why;
+}
+
 // SDL with the hints that both windows want. Returns an empty string, or why it cannot start.
 std::string start_video() {
   // A tool's window does not switch off the desktop's compositor.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  if (std::string why = start_desktop_video(); !why.empty()) return why;
   // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a
   // texture drawn through OpenGL, redraws the whole window for every frame and makes the
   // window anew for its first one. Other drivers have no surface of their own and keep it.
@@ -522,6 +590,7 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A drag that leaves the window goes on to the screen's edge instead of being lost.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  g_lost_says.store(kLostMidRun);
   if (std::string why = start_video(); !why.empty()) return why;
   SDL_Rect room{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
@@ -545,12 +614,29 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
 std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
                  int height, int scale) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C closes the viewer as it would any
+  g_lost_says.store(kLostViewer);
   if (std::string why = start_video(); !why.empty()) return why;
-  // By default the icon's longer side is about 320 window pixels, each pixel a whole square.
-  if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
+  // The window fits the desktop, whatever the image's size: a window larger than the screen
+  // shows only a part of it, and costs memory for the parts that nobody sees.
+  SDL_Rect room{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
+  const ImageView shown = image_view(width, height, scale, {room.w, room.h - kDecorationRoom});
+  const int window_w = shown.window.w;
+  const int window_h = shown.window.h;
+  if (shown.scale == 0) {
+    std::fprintf(stderr,
+                 "glyphcut: the icon, %d x %d, is larger than the desktop; showing it shrunk to "
+                 "%d x %d, with some of its rows or columns left out (--to-png keeps every "
+                 "pixel)\n",
+                 width, height, window_w, window_h);
+  } else if (scale > 0 && shown.scale < scale) {
+    std::fprintf(stderr,
+                 "glyphcut: --scale %d does not fit the desktop; showing the icon at scale %d\n",
+                 scale, shown.scale);
+  }
   SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                       height * scale, SDL_WINDOW_SHOWN);
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w,
+                       window_h, SDL_WINDOW_SHOWN);
   SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
   if (surface == nullptr) {
     std::string why = std::string("cannot open a window: ") + SDL_GetError();
@@ -558,13 +644,24 @@ std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb,
     SDL_Quit();
     return why;
   }
+  // Image pixel x covers window columns edge(x, width, window_w) up to edge(x + 1, ...): a
+  // square of the scale, or, shrunk, one column or none.
+  const auto edge = [](int i, int count, int span) {
+    return static_cast<int>(static_cast<std::int64_t>(i) * span / count);
+  };
   const auto paint = [&] {
     for (int y = 0; y < height; ++y) {
+      const int top = edge(y, height, window_h);
+      const int rows = edge(y + 1, height, window_h) - top;
+      if (rows == 0) continue;
       for (int x = 0; x < width; ++x) {
+        const int left = edge(x, width, window_w);
+        const int columns = edge(x + 1, width, window_w) - left;
+        if (columns == 0) continue;
         const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x)) *
                                3;
-        SDL_Rect square{x * scale, y * scale, scale, scale};
+        SDL_Rect square{left, top, columns, rows};
         SDL_FillRect(surface, &square,
                      SDL_MapRGB(surface->format, rgb[at], rgb[at + 1], rgb[at + 2]));
       }
@@ -587,5 +684,7 @@ std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb,
   SDL_Quit();
   return "";
 }
+
+void on_display_lost(void (*cleanup)() noexcept) { g_cleanup.store(cleanup); }
 
 }  // namespace window

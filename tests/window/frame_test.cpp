@@ -34,6 +34,30 @@ TEST(WindowSize, WholeScalesThatFitTheRoomInEitherShape) {
   }
 }
 
+// The icon viewer's window never outgrows its room, however large the image or its scale;
+// on a desktop too small for anything it is still at least a pixel.
+TEST(WindowSize, TheViewersWindowFitsItsRoom) {
+  struct Case {
+    int width, height, scale;
+    Size room;
+    ImageView expected;
+  };
+  const Case cases[] = {
+      {51, 51, 0, {1280, 960}, {{306, 306}, 6}},    // about 320 along the longer side
+      {640, 204, 0, {1280, 960}, {{640, 204}, 1}},  // never below one
+      {51, 51, 16, {1280, 960}, {{816, 816}, 16}},  // as asked, where it fits
+      {67, 67, 9, {800, 536}, {{536, 536}, 8}},     // lowered to what fits
+      {1, 16382, 0, {800, 536}, {{1, 536}, 0}},     // shrunk, as tall as the room
+      {65536, 1, 3, {800, 536}, {{800, 1}, 0}},     // shrunk, as wide as the room
+      {300, 100, 1, {200, 400}, {{200, 66}, 0}},    // shrunk with its shape kept
+      {8, 8, 4, {0, -10}, {{1, 1}, 0}},             // no room at all
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(image_view(c.width, c.height, c.scale, c.room), c.expected)
+        << c.width << "x" << c.height << " at " << c.scale << " in " << c.room.w << "x" << c.room.h;
+  }
+}
+
 TEST(Layout, OneToOneAtScaleOneWithSquarePixels) {
   const Layout layout(640, 350, false);
   EXPECT_EQ(layout.picture(), (Box{0, 0, 640, 350}));

@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixture::Bytes;
+using testing::Command;
 using testing::Glyphcut;
 using testing::Image;
 using testing::Milliseconds;
@@ -88,6 +89,67 @@ std::set<std::string> listing(const std::filesystem::path& dir) {
   return names;
 }
 
+// What a headless run prints and saves for `args` (without --headless), in a folder of its
+// own with the test's picture as ROSE.PCX.
+struct Headless {
+  host::testing::Outcome outcome;
+  Bytes icon;  // empty if none was saved
+};
+Headless run_headless(const std::vector<std::string>& args) {
+  fixture::TempDir other;
+  other.write("ROSE.PCX", fixture::planar_picture(picture()));
+  std::vector<std::string> headless_args = {"--headless"};
+  headless_args.insert(headless_args.end(), args.begin(), args.end());
+  auto outcome = host::testing::run_glyphcut(headless_args, other.path());
+  return {outcome, other.read("ROSE.ICN")};
+}
+
+// An icon file of width x height in 16 diagonal bands of colour, 0 at the top left corner and
+// 15 at the bottom right.
+Bytes banded_icon(int width, int height) {
+  const auto word = [](Bytes& out, int value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+  };
+  Bytes block;
+  word(block, width - 1);
+  word(block, height - 1);
+  const int row_bytes = (width + 7) / 8;
+  for (int y = 0; y < height; ++y) {
+    for (int plane = 3; plane >= 0; --plane) {
+      Bytes bits(static_cast<std::size_t>(row_bytes));
+      for (int x = 0; x < width; ++x) {
+        const int colour = std::min(15, (x + y) * 16 / (width + height - 1));
+        if ((colour >> plane & 1) != 0) {
+          bits[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+      }
+      block.insert(block.end(), bits.begin(), bits.end());
+    }
+  }
+  word(block, 0);
+  return block;
+}
+
+// Waits until the window's inside shows `icon` with each pixel a square of `scale`; returns
+// how many window pixels did not, at the last look.
+int wrong_pixels(const XServer& desktop, const Rect& area, const Image& icon, int scale) {
+  int wrong = 0;
+  testing::wait_until(
+      [&] {
+        const Image seen = desktop.grab(area);
+        wrong = seen.rgb.empty() ? area.width * area.height : 0;
+        for (int y = 0; y < area.height && !seen.rgb.empty(); ++y) {
+          for (int x = 0; x < area.width; ++x) {
+            wrong += seen.at(x, y) != icon.at(x / scale, y / scale);
+          }
+        }
+        return wrong == 0;
+      },
+      10s, 20ms);
+  return wrong;
+}
+
 // At scale 1 the window's inside is the screen, pixel for pixel.
 ::testing::AssertionResult one_to_one(const Rect& area) {
   if (area.width == 640 && area.height == 350) return ::testing::AssertionSuccess();
@@ -103,17 +165,9 @@ class RealWindow : public ::testing::Test {
     dir.write("ROSE.PCX", fixture::planar_picture(pixels));
   }
 
-  // What the headless run prints and saves for the same corners, in a folder of its own.
-  struct Headless {
-    host::testing::Outcome outcome;
-    Bytes icon;
-  };
-  Headless headless(int x1, int y1, int x2, int y2) const {
-    fixture::TempDir other;
-    other.write("ROSE.PCX", fixture::planar_picture(pixels));
-    auto outcome = host::testing::run_glyphcut(
-        {"--headless", "--select", corners(x1, y1, x2, y2), "ROSE"}, other.path());
-    return {outcome, other.read("ROSE.ICN")};
+  // What the headless run prints and saves for the same corners.
+  static Headless headless(int x1, int y1, int x2, int y2) {
+    return run_headless({"--select", corners(x1, y1, x2, y2), "ROSE"});
   }
 
   // Points the X server's pointer at a pixel of the window's inside.
@@ -132,6 +186,32 @@ class RealWindow : public ::testing::Test {
           return compare(seen, on_screen, arrow).count == 0 && compare(seen, on_screen).count > 0;
         },
         10s, 10ms);
+  }
+
+  // Presses the button at 100,100 of a window at scale 1 and moves to 300,200; says whether
+  // the box showed.
+  ::testing::AssertionResult drag_from_100_100(const Rect& area) const {
+    if (!point_at(area, 100, 100)) return ::testing::AssertionFailure() << "xdotool failed";
+    if (!arrow_at(area, 100, 100)) {
+      return ::testing::AssertionFailure() << "the arrow never came to the pointer";
+    }
+    if (!desktop.press()) return ::testing::AssertionFailure() << "xdotool failed";
+    std::this_thread::sleep_for(30ms);  // a hand's pause between the press and the pull
+    if (!point_at(area, 300, 200)) return ::testing::AssertionFailure() << "xdotool failed";
+    // The drag is under way once the box's top edge shows, away from both its ends.
+    const Image on_screen = shown(pixels);
+    const Rect edge{area.x + 120, area.y + 100, 160, 1};
+    const bool boxed = testing::wait_until(
+        [&] {
+          const Image row = desktop.grab(edge);
+          for (int i = 0; i < edge.width && !row.rgb.empty(); ++i) {
+            if (row.at(i, 0) != on_screen.at(edge.x - area.x + i, 100)) return true;
+          }
+          return false;
+        },
+        10s, 10ms);
+    if (!boxed) return ::testing::AssertionFailure() << "no box on the screen";
+    return ::testing::AssertionSuccess();
   }
 
   const std::vector<std::vector<int>> pixels = picture();
@@ -235,19 +315,7 @@ TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const Rect area = desktop.client_area(w);
   ASSERT_EQ(area.width, 153);
   ASSERT_EQ(area.height, 153);
-  Image seen;
-  int wrong = 0;
-  testing::wait_until(
-      [&] {
-        seen = desktop.grab(area);
-        wrong = 0;
-        for (int y = 0; y < area.height && !seen.rgb.empty(); ++y) {
-          for (int x = 0; x < area.width; ++x) wrong += seen.at(x, y) != icon.at(x / 3, y / 3);
-        }
-        return !seen.rgb.empty() && wrong == 0;
-      },
-      10s, 20ms);
-  EXPECT_EQ(wrong, 0) << "window pixels that are not the PNG's";
+  EXPECT_EQ(wrong_pixels(desktop, area, icon, 3), 0) << "window pixels that are not the PNG's";
   ASSERT_TRUE(desktop.close(w));
   EXPECT_EQ(run.wait(10s), 0) << run.err();
 }
@@ -309,7 +377,6 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
       {"Ctrl+C", SIGINT, "interrupted; nothing was saved"},
       {"SIGTERM", SIGTERM, "interrupted; nothing was saved"},
   };
-  const Image on_screen = shown(pixels);
   for (const Case& c : cases) {
     dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
@@ -317,23 +384,7 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
     const Rect area = desktop.client_area(w);
     ASSERT_TRUE(one_to_one(area)) << c.what;
-    ASSERT_TRUE(point_at(area, 100, 100));
-    ASSERT_TRUE(arrow_at(area, 100, 100)) << c.what << ": the arrow never came to the pointer";
-    ASSERT_TRUE(desktop.press());
-    std::this_thread::sleep_for(30ms);  // a hand's pause between the press and the pull
-    ASSERT_TRUE(point_at(area, 300, 200));
-    // The drag is under way once the box's top edge shows, away from both its ends.
-    const Rect edge{area.x + 120, area.y + 100, 160, 1};
-    const bool boxed = testing::wait_until(
-        [&] {
-          const Image row = desktop.grab(edge);
-          for (int i = 0; i < edge.width && !row.rgb.empty(); ++i) {
-            if (row.at(i, 0) != on_screen.at(edge.x - area.x + i, 100)) return true;
-          }
-          return false;
-        },
-        10s, 10ms);
-    EXPECT_TRUE(boxed) << c.what << ": no box on the screen";
+    EXPECT_TRUE(drag_from_100_100(area)) << c.what;
 
     if (c.signal == 0) {
       ASSERT_TRUE(desktop.close(w)) << c.what << ": the window went away";
@@ -346,6 +397,23 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"})) << c.what;
     ASSERT_TRUE(desktop.release());
   }
+}
+
+// The X server dies under the window, mid-drag: the run ends with a word of its own, as one
+// that saved nothing, and nothing is lost or left behind.
+TEST_F(RealWindow, TheDisplayGoingAwayMidDragSavesNothingAndLeavesTheOldIcon) {
+  dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+  Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  const Rect area = desktop.client_area(w);
+  ASSERT_TRUE(one_to_one(area));
+  ASSERT_TRUE(drag_from_100_100(area));
+  ASSERT_TRUE(desktop.crash());
+  EXPECT_EQ(run.wait(10s), 2) << run.err();
+  EXPECT_EQ(run.err(), "glyphcut: the display went away; nothing was saved\n");
+  EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"}));
 }
 
 TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
@@ -400,6 +468,169 @@ TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
   ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
   EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon);
   EXPECT_EQ(run.out(), expected.outcome.out);
+}
+
+// A display that is named but does not answer. The program says so at once, naming it with
+// SDL's reason, and runs headless as it would without one; where a window was asked for, or an
+// icon to view, it fails. It never waits for a mouse in a window that nobody can see.
+TEST(AWindowThatCannotOpen, RunsHeadlessOrFailsAtOnceNamingTheDisplay) {
+  const std::string dead = testing::unused_display();
+  const fixture::TempDir runtime;  // where Wayland's sockets would be: none is there
+  using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  const Env x11 = {{"DISPLAY", dead}, {"WAYLAND_DISPLAY", std::nullopt}};
+  struct Case {
+    const char* what;
+    Env env;
+    std::string display;  // as the message names it
+    std::vector<std::string> args;
+    bool headless;  // false: a failure, status 2
+  };
+  const std::vector<std::string> select = {"--select", "30,20,90,70", "ROSE"};
+  const Case cases[] = {
+      {"an X display that no server holds", x11, dead, select, true},
+      {"a Wayland socket that does not exist",
+       {{"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", "wayland-gone"},
+        {"XDG_RUNTIME_DIR", runtime.path().string()}},
+       "wayland-gone",
+       select,
+       true},
+      {"SDL_VIDEODRIVER asks for a driver without a window",
+       {{"DISPLAY", dead}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "offscreen"}},
+       dead,
+       select,
+       true},
+      {"no script: no mouse, as headless", x11, dead, {"ROSE"}, true},
+      {"--window", x11, dead, {"--window", "--select", "30,20,90,70", "ROSE"}, false},
+      {"--view", x11, dead, {"--view", "ICON.ICN"}, false},
+  };
+  for (const Case& c : cases) {
+    fixture::TempDir dir;
+    dir.write("ROSE.PCX", fixture::planar_picture(picture()));
+    dir.write("ICON.ICN", banded_icon(4, 4));
+    const fixture::TempDir logs;
+    Command command{
+        .env = c.env, .cwd = dir.path(), .out = logs.file("out"), .err = logs.file("err")};
+    command.argv = {GLYPHCUT_BINARY};
+    command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+    const std::optional<int> status = testing::wait_for_exit(testing::start(command), 20s);
+    ASSERT_TRUE(status.has_value()) << c.what << ": still running after 20 s";
+    const std::string err = testing::slurp(logs.file("err"));
+    const std::string out = testing::slurp(logs.file("out"));
+    const std::string cannot = "glyphcut: cannot open a window on " + c.display + ": ";
+    ASSERT_EQ(err.rfind(cannot, 0), 0u) << c.what << ": " << err;
+    const std::string first_line = err.substr(0, err.find('\n') + 1);
+    EXPECT_GT(first_line.size(), cannot.size() + 1) << c.what << ": SDL's reason is missing";
+    if (c.headless) {
+      const Headless expected = run_headless(c.args);
+      EXPECT_EQ(*status, expected.outcome.status) << c.what << ": " << err;
+      const std::string fallback = "; running without a window\n";
+      EXPECT_TRUE(first_line.ends_with(fallback)) << c.what << ": " << err;
+      EXPECT_EQ(err.substr(first_line.size()), expected.outcome.err) << c.what;
+      EXPECT_EQ(out, expected.outcome.out) << c.what;
+      EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon) << c.what;
+    } else {
+      EXPECT_EQ(*status, 2) << c.what;
+      EXPECT_EQ(err, first_line) << c.what << ": one line only";
+      EXPECT_EQ(first_line.find("running without a window"), std::string::npos) << c.what;
+      EXPECT_EQ(out, "") << c.what;
+      EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ICON.ICN", "ROSE.PCX"})) << c.what;
+    }
+  }
+}
+
+// On a desktop of 800 x 600 the viewer's window fits the usable 800 x 536 (the window
+// manager's frame takes the rest): a --scale too large is lowered, with a word on stderr, and
+// an icon too large even at scale 1 is shrunk, whole, with its shape kept.
+TEST(TheViewerWindow, FitsTheDesktop) {
+  XServer desktop("800x600x24");
+  ASSERT_TRUE(desktop.running()) << desktop.problem();
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<std::string> args;
+    int window_w, window_h;
+    int scale;        // 0: shrunk
+    std::string err;  // the start of stderr's one line, or nothing
+  };
+  const Case cases[] = {
+      {"exactly as tall as the desktop", 67, 67, {"--scale", "8"}, 536, 536, 8, ""},
+      {"one scale too many",
+       67,
+       67,
+       {"--scale", "9"},
+       536,
+       536,
+       8,
+       "glyphcut: --scale 9 does not fit the desktop; showing the icon at scale 8\n"},
+      {"the widest block at the largest scale",
+       640,
+       204,
+       {"--scale", "16"},
+       640,
+       204,
+       1,
+       "glyphcut: --scale 16 does not fit the desktop; showing the icon at scale 1\n"},
+      {"the tallest block",
+       1,
+       16382,
+       {},
+       1,
+       536,
+       0,
+       "glyphcut: the icon, 1 x 16382, is larger than the desktop; showing it shrunk to 1 x 536"},
+      {"the widest block of one row",
+       65536,
+       1,
+       {"--scale", "2"},
+       800,
+       1,
+       0,
+       "glyphcut: the icon, 65536 x 1, is larger than the desktop; showing it shrunk to 800 x 1"},
+  };
+  for (const Case& c : cases) {
+    fixture::TempDir dir;
+    dir.write("ICON.ICN", banded_icon(c.width, c.height));
+    const auto png = host::testing::run_glyphcut({"--to-png", "ICON.ICN", "icon.png"}, dir.path());
+    ASSERT_EQ(png.status, 0) << c.what << ": " << png.err;
+    const Image icon = read_png(dir.file("icon.png"));
+    ASSERT_EQ(icon.width, c.width) << c.what;
+
+    std::vector<std::string> args = {"--view", "ICON.ICN"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Glyphcut run(desktop, args, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    EXPECT_EQ(area.width, c.window_w) << c.what;
+    EXPECT_EQ(area.height, c.window_h) << c.what;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err(), "") << c.what;
+    } else {
+      EXPECT_EQ(run.err().rfind(c.err, 0), 0u) << c.what << ": " << run.err();
+    }
+    if (c.scale > 0) {
+      EXPECT_EQ(wrong_pixels(desktop, area, icon, c.scale), 0) << c.what;
+    } else {
+      // Shrunk, the window shows the whole icon: both of its ends and every band between.
+      std::set<std::uint32_t> wanted(icon.rgb.begin(), icon.rgb.end());
+      std::set<std::uint32_t> seen_colours;
+      Image seen;
+      testing::wait_until(
+          [&] {
+            seen = desktop.grab(area);
+            seen_colours = std::set<std::uint32_t>(seen.rgb.begin(), seen.rgb.end());
+            return seen_colours == wanted;
+          },
+          10s, 20ms);
+      EXPECT_EQ(seen_colours, wanted) << c.what;
+      ASSERT_FALSE(seen.rgb.empty()) << c.what;
+      EXPECT_EQ(seen.rgb.front(), icon.rgb.front()) << c.what;
+      EXPECT_EQ(seen.rgb.back(), icon.rgb.back()) << c.what;
+    }
+    ASSERT_TRUE(desktop.close(w)) << c.what;
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+  }
 }
 
 }  // namespace

@@ -186,17 +186,17 @@ inline std::string describe(const Difference& d) {
   return s.str();
 }
 
-// Xvfb on the first free display, with a 1280 x 1024 true-colour screen.
+// Xvfb on the first free display, with a true-colour screen of `screen` (WIDTHxHEIGHTxDEPTH).
 class XServer {
  public:
-  XServer() {
+  explicit XServer(const std::string& screen = "1280x1024x24") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
       problem_ = "cannot start an X server: no pipe";
       return;
     }
-    pid_ = start({.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                           "1280x1024x24", "-nolisten", "tcp"},
+    pid_ = start({.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                           "-nolisten", "tcp"},
                   .err = logs_.file("xvfb.log"),
                   .inherited_fd = fds[1]});
     ::close(fds[1]);
@@ -238,6 +238,18 @@ class XServer {
       ::kill(pid_, SIGTERM);
       wait_for_exit(pid_, 5s);
     }
+  }
+
+  // The server dies at once, as when it crashes, under whatever is on it; only this side's
+  // connection is closed first. Says whether it was running.
+  bool crash() {
+    if (display_ == nullptr || pid_ <= 0) return false;
+    ::XCloseDisplay(display_);
+    display_ = nullptr;
+    ::kill(pid_, SIGKILL);
+    wait_for_exit(pid_, 5s);
+    pid_ = -1;
+    return true;
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -389,6 +401,18 @@ class XServer {
   std::string problem_;
   int maps_ = 0;
 };
+
+// The name of a local X display that no server holds: neither its socket nor its lock file
+// exists. High numbers, since Xvfb -displayfd takes the lowest free ones.
+inline std::string unused_display() {
+  for (int n = 4242;; ++n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+        !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
+      return ":" + number;
+    }
+  }
+}
 
 // glyphcut running on an X server, as started from a desktop's terminal; killed if it is
 // still running when this ends.
