@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// Why no window can be had in a build without the window program (GLYPHCUT_WINDOW=OFF).
+constexpr char kNoWindowBuilt[] = "this glyphcut was built without a window";
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "glyphcut: %s\n", message.c_str());
   return kUsageError;
@@ -286,7 +289,11 @@ int view_icon(const std::string& icon_path, const std::optional<std::string>& pi
               const ImageViewer& view) {
   auto loaded = load_icon(icon_path, picture);
   if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
-  if (!display_named() || !view) {
+  if (!view) {
+    return fail(std::string(kNoWindowBuilt) +
+                "; --to-png ICON.ICN OUT.png writes the icon as a picture instead");
+  }
+  if (!display_named()) {
     return fail(
         "no display to show the icon on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "--to-png ICON.ICN OUT.png writes it as a picture instead");
@@ -320,6 +327,10 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
     return icon_to_png((*options.to_png)[0], (*options.to_png)[1], options.palette);
   }
   if (options.view) return view_icon(*options.view, options.palette, options.scale, view);
+  if (options.front_end == FrontEndChoice::window && !open_window) {
+    return fail(std::string(kNoWindowBuilt) +
+                "; run it headless, with --select X1,Y1,X2,Y2 or --events FILE");
+  }
   if (options.front_end == FrontEndChoice::window && !display_named()) {
     return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
   }
@@ -363,8 +374,8 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
   // Without NAME the program only prints its usage box: no window is ever wanted for that.
   std::unique_ptr<pc::FrontEnd> front_end;
   const bool want_window = options.front_end == FrontEndChoice::window ||
-                           (options.front_end == FrontEndChoice::automatic && display_named() &&
-                            !options.program_args.empty());
+                           (options.front_end == FrontEndChoice::automatic && open_window &&
+                            display_named() && !options.program_args.empty());
   if (want_window) {
     auto opened = open_window(options, events);
     if (auto* window = std::get_if<std::unique_ptr<pc::FrontEnd>>(&opened)) {
@@ -435,10 +446,17 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
     }
   }
   if (name && !config.mouse) {
-    fail(options.front_end == FrontEndChoice::automatic && !display_named()
-             ? "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-               "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE"
-             : "headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    const bool automatic = options.front_end == FrontEndChoice::automatic;
+    if (automatic && !open_window) {
+      fail(std::string(kNoWindowBuilt) +
+           "; give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    } else if (automatic && !display_named()) {
+      fail(
+          "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+          "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    } else {
+      fail("headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    }
   }
   if (selection.nothing_drawn()) {
     fail("warning: nothing of '" + name->picture +

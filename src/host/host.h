@@ -21,7 +21,7 @@ extern const pc::Program kGlyphcut;
 // A front end that shows the machine in a window and feeds it from the desktop's mouse and
 // keyboard, or from `events` when there are any; or why no window can be had. The headless
 // program answers by handing the process over to the window program, and returns only when
-// that fails.
+// that fails. An empty opener (and viewer) stands for a build without a window.
 using WindowOpener = std::function<std::variant<std::unique_ptr<pc::FrontEnd>, std::string>(
     const Options& options, std::vector<ScriptEvent> events)>;
 

@@ -128,7 +128,9 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
       {{"--to-png", "NONE.ICN", "x.png"}, "cannot read the icon 'NONE.ICN': no such file"},
       {{"--to-png", "GOOD.ICN", "GOOD.ICN"}, "would replace an input"},
       {{"--to-png", "GOOD.ICN", "x.png", "--palette", "LILY"}, "cannot open 'LILY.PCX'"},
-      {{"--view", "GOOD.ICN"}, "no display to show the icon on"},
+      {{"--view", "GOOD.ICN"},
+       testing::kWindowBuilt ? "no display to show the icon on"
+                             : "this glyphcut was built without a window; --to-png"},
       {{"--view", "NONE.ICN"}, "cannot read the icon 'NONE.ICN'"},
   };
   for (const auto& c : refusals) {
