@@ -5,10 +5,10 @@
 #                                     NAME is given)
 #   ./build.sh web                    build the web page into build-web/page
 #   ./build.sh test                   build with warnings as errors, then pass every test:
-#                                     built with g++ as shipped, then with clang under
-#                                     AddressSanitizer and UBSan, and the web page in a real
-#                                     browser; check the formatting, and fuzz each fuzz target
-#                                     for a minute
+#                                     built with g++ as shipped, without the window (the
+#                                     host's tests), with clang under AddressSanitizer and
+#                                     UBSan, and the web page in a real browser; check the
+#                                     formatting, and fuzz each fuzz target for a minute
 #
 # Missing Debian packages are installed when this runs as root; otherwise it prints the
 # apt-get line to run.
@@ -48,8 +48,10 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-build() {  # build DIR [cmake options...]; $configure, if set, wraps cmake (emcmake)
-  local dir=$1 start=$SECONDS
+# Each build is a preset of CMakePresets.json, named after its folder: its options are there,
+# and `cmake --preset NAME` makes the same build by hand.
+build() {  # build PRESET [cmake --build options...]; $configure, if set, wraps cmake (emcmake)
+  local preset=$1 dir="$top/$1" start=$SECONDS
   shift
   # Ninja starts a target's compiles while the libraries that it links are still being built,
   # which keeps both cores busy: half the time of make for the sanitizer build. A folder that
@@ -58,15 +60,15 @@ build() {  # build DIR [cmake options...]; $configure, if set, wraps cmake (emcm
     echo "build.sh: $(basename "$dir") was made with another build tool: starting it afresh" >&2
     rm -rf "$dir"
   fi
-  ${configure:-} cmake -G Ninja -S "$top" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  echo "build.sh: built $(basename "$dir") in $((SECONDS - start)) s" >&2
+  ${configure:-} cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" "$@"
+  echo "build.sh: built $preset in $((SECONDS - start)) s" >&2
 }
 
 # The page: the machine and the program in WebAssembly, and the page's own files.
 build_web() {
   export NODE_PATH=/usr/share/nodejs  # where emscripten finds Debian's acorn
-  configure=emcmake build "$top/build-web" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
+  configure=emcmake build build-web
 }
 
 # The page in Chromium: each picture and box gives the headless program's icon.
@@ -81,6 +83,13 @@ run_tests() {  # run_tests DIR
   local start=$SECONDS
   (cd "$1" && ctest --output-on-failure -j "$jobs")
   echo "build.sh: tests of $(basename "$1") passed in $((SECONDS - start)) s" >&2
+}
+
+headless_tests() {
+  local start=$SECONDS dir="$top/build-headless"
+  (cd "$dir/tests" && ./test_host --gtest_brief=1)
+  (cd "$dir" && ctest --output-on-failure -R '^install$')
+  echo "build.sh: tests of build-headless passed in $((SECONDS - start)) s" >&2
 }
 
 # Fuzzing: each target under ASan and UBSan for $fuzz_seconds (a minute, or
@@ -141,7 +150,7 @@ cmd=${1:-}
 case "$cmd" in
   run)
     ensure_packages
-    build "$top/build" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_TESTS=OFF
+    build build
     if [ $# -gt 0 ]; then
       cd "$caller"
       exec "$top/build/glyphcut" "$@"
@@ -168,12 +177,16 @@ case "$cmd" in
     fi
     packages+=("${web_packages[@]}")
     ensure_packages
-    build "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_WERROR=ON
+    build build-test
     run_tests "$top/build-test"
+    # As a packager may build it: without the window (no SDL2, no X11) and linked dynamically.
+    # Only what differs there is built and run: the host's tests, which run the program, and
+    # its installation.
+    build build-headless --target test_host
+    headless_tests
     # One clang build serves the sanitizer tests and the fuzz targets. At -O1 the fuzzers run
     # four times as fast as at -O0; the tests' own code stays at -O0 (tests/CMakeLists.txt).
-    build "$top/build-sanitize" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
-      "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DGLYPHCUT_WERROR=ON -DGLYPHCUT_FUZZ=ON
+    build build-sanitize
     run_tests "$top/build-sanitize"
     build_web
     test_web

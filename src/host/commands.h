@@ -42,7 +42,9 @@ struct ShownIcon {
 std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
                                                const std::optional<std::string>& picture);
 
-int cut(Options options, const WindowOpener& open_window);
+// `open_window` is empty where no window can be had; `no_window` then says why, if the
+// build has none.
+int cut(Options options, const WindowOpener& open_window, const std::string& no_window);
 int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);

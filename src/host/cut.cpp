@@ -64,11 +64,7 @@ bool too_long(const std::string& path) {
 
 }  // namespace
 
-int cut(Options options, const WindowOpener& open_window) {
-  if (options.front_end == FrontEndChoice::window && !display_named()) {
-    return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
-  }
-
+int cut(Options options, const WindowOpener& open_window, const std::string& no_window) {
   // The names that the program will use, and the files that they stand for.
   std::vector<std::string> program_args = options.program_args;
   std::optional<ProgramName> name;
@@ -114,9 +110,9 @@ int cut(Options options, const WindowOpener& open_window) {
 
   // Without NAME the program only prints its usage box: no window is ever wanted for that.
   std::unique_ptr<pc::FrontEnd> front_end;
-  const bool want_window = options.front_end == FrontEndChoice::window ||
-                           (options.front_end == FrontEndChoice::automatic && display_named() &&
-                            !options.program_args.empty());
+  const bool want_window = open_window && (options.front_end == FrontEndChoice::window ||
+                                           (options.front_end == FrontEndChoice::automatic &&
+                                            display_named() && !options.program_args.empty()));
   if (want_window) {
     auto opened = open_window(options, events);
     if (auto* window = std::get_if<std::unique_ptr<pc::FrontEnd>>(&opened)) {
@@ -199,10 +195,16 @@ int cut(Options options, const WindowOpener& open_window) {
     }
   }
   if (name && !config.mouse) {
-    fail(options.front_end == FrontEndChoice::automatic && !display_named()
-             ? "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-               "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE"
-             : "headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    const bool automatic = options.front_end == FrontEndChoice::automatic;
+    if (automatic && !no_window.empty()) {
+      fail(no_window + "; give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    } else if (automatic && !display_named()) {
+      fail(
+          "no display was found for a window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+          "without one, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    } else {
+      fail("headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
+    }
   }
   if (selection.nothing_drawn()) {
     fail("warning: nothing of '" + name->picture +

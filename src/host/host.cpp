@@ -13,6 +13,27 @@
 namespace host {
 namespace {
 
+// Why no window can be had in a build without the window program (GLYPHCUT_WINDOW=OFF).
+constexpr char kNoWindowBuilt[] = "this glyphcut was built without a window";
+
+// Whether the options and the environment alone ask for a window: the process goes to the
+// window program at once, before any work, which it would only do again.
+bool wants_window(const Options& options) {
+  switch (options.command) {
+    case Command::view:
+      return display_named();
+    case Command::cut:
+      // Without NAME the program only prints its usage box: no window is wanted for that.
+      return options.front_end == FrontEndChoice::window ||
+             (options.front_end == FrontEndChoice::automatic && display_named() &&
+              !options.program_args.empty());
+    case Command::sheet:
+    case Command::to_png:
+      break;
+  }
+  return false;
+}
+
 // A script of a person's actions or a sheet of boxes is short; anything larger is not one (a
 // device, a wrong file).
 constexpr std::size_t kLargestSmallFile = 1 << 20;
@@ -56,8 +77,7 @@ bool display_named() {
   return false;
 }
 
-int run(const std::vector<std::string>& args, const WindowOpener& open_window,
-        const ImageViewer& view) {
+int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
   auto parsed = parse_options(args);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return fail(*why + "\nTry 'glyphcut --help'.");
@@ -71,23 +91,47 @@ int run(const std::vector<std::string>& args, const WindowOpener& open_window,
     std::printf("glyphcut %s\n", GLYPHCUT_VERSION);
     return 0;
   }
+  if (options.command == Command::cut && options.front_end == FrontEndChoice::window) {
+    if (!front_ends.window_built()) {
+      return fail(std::string(kNoWindowBuilt) +
+                  "; run it headless, with --select X1,Y1,X2,Y2 or --events FILE");
+    }
+    if (!display_named()) {
+      return fail("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+  }
+  FrontEnds here = front_ends;
+  if (front_ends.hand_over && wants_window(options)) {
+    const std::string why = front_ends.hand_over();  // returns only when it failed
+    if (options.command == Command::view || options.front_end == FrontEndChoice::window) {
+      return fail(why);
+    }
+    fail(why + "; running without a window");
+    here = {};
+  }
   switch (options.command) {
     case Command::to_png:
       return icon_to_png(options);
     case Command::view:
-      return view_icon(options, view);
+      if (!front_ends.window_built()) {
+        auto loaded = load_icon(*options.view, options.palette);
+        if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+        return fail(std::string(kNoWindowBuilt) +
+                    "; --to-png ICON.ICN OUT.png writes the icon as a picture instead");
+      }
+      return view_icon(options, here.view);
     case Command::sheet:
       return cut_sheet(options);
     case Command::cut:
       break;
   }
-  return cut(std::move(options), open_window);
+  return cut(std::move(options), here.open_window, front_ends.window_built() ? "" : kNoWindowBuilt);
 }
 
-int process_main(int argc, char** argv, const WindowOpener& open_window, const ImageViewer& view) {
+int process_main(int argc, char** argv, const FrontEnds& front_ends) {
   handle_signals();
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc), open_window, view);
+    return run(std::vector<std::string>(argv + 1, argv + argc), front_ends);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "glyphcut: internal error: %s\n", e.what());

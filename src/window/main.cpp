@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   // A display that goes away ends the process at once: no new file may stay behind.
   window::on_display_lost(&disk::discard_pending_files);
-  return host::process_main(argc, argv, &window::open, &window::view);
+  return host::process_main(argc, argv, {.open_window = &window::open, .view = &window::view});
 }

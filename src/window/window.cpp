@@ -569,6 +569,11 @@ std::string start_desktop_video() {
 std::string start_video() {
   // A tool's window does not switch off the desktop's compositor.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The desktop ties the window to glyphcut.desktop (StartupWMClass) by its X11 class or
+  // Wayland app id, which SDL would take from this program's own name, glyphcut-window. SDL 2.26
+  // reads them from the environment only; one that the user set stays.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", "glyphcut", 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "glyphcut", 0);
   if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
   if (std::string why = start_desktop_video(); !why.empty()) return why;
   // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a

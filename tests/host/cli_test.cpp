@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "process.h"
+#include "tool/pcx_fixture.h"
 
 namespace host {
 namespace {
@@ -36,8 +41,45 @@ TEST(Cli, AWindowWithoutADisplayIsRefusedAtOnce) {
   const auto r = run_glyphcut({"--window", "--select", "0,0,1,1", "ROSE"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("no display to open a window on"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(testing::kWindowBuilt ? "no display to open a window on"
+                                             : "this glyphcut was built without a window; "),
+            std::string::npos)
+      << r.err;
 }
+
+#ifndef GLYPHCUT_WITH_WINDOW
+// Built without the window, glyphcut runs where a display is as where none is: headless when
+// it may choose, and --window or --view are refused with why, before anything runs.
+TEST(Cli, WithoutTheWindowBuiltADisplayChangesNothing) {
+  fixture::TempDir dir;
+  dir.write("ROSE.PCX", fixture::solid_picture(16, 16, 4));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on stderr; nullptr: only that the icon was verified
+  };
+  const Case cases[] = {
+      {{"--window", "--select", "0,0,7,7", "ROSE"}, 2, "built without a window; run it headless"},
+      {{"ROSE"}, 2, "built without a window; give the box with --select"},
+      {{"--select", "0,0,7,7", "ROSE"}, 0, nullptr},
+      {{"--view", "ROSE.ICN"}, 2, "built without a window; --to-png ICON.ICN OUT.png"},
+  };
+  for (const Case& c : cases) {
+    const bool cut_before = std::filesystem::exists(dir.file("ROSE.ICN"));
+    std::vector<std::string> command{"env", "DISPLAY=:99", GLYPHCUT_BINARY};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const auto r = testing::run_command(command, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args.front() << ": " << r.err;
+    if (c.says == nullptr) {
+      EXPECT_TRUE(testing::only_verified(r.err)) << r.err;
+      EXPECT_TRUE(std::filesystem::exists(dir.file("ROSE.ICN")));
+    } else {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args.front() << ": " << r.err;
+      EXPECT_EQ(std::filesystem::exists(dir.file("ROSE.ICN")), cut_before) << c.args.front();
+    }
+  }
+}
+#endif
 
 TEST(Cli, HostOptionsAnswerThemselves) {
   const auto help = run_glyphcut({"--help"});

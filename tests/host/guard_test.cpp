@@ -65,7 +65,10 @@ TEST(Guard, WhatTheUserCannotSeeIsSaidOnStderr) {
   };
   const Case cases[] = {
       {{"--headless", "ROSE"}, 2, "headless, give the box with --select X1,Y1,X2,Y2 or --events"},
-      {{"ROSE"}, 2, "no display was found for a window"},
+      {{"ROSE"},
+       2,
+       testing::kWindowBuilt ? "no display was found for a window"
+                             : "this glyphcut was built without a window; give the box"},
       {{"--headless", "--select", "0,0,3,3", "TWO"}, 0, "warning: nothing of '"},
       {{"--headless", "--select", "0,0,3,3", "LILY"}, 2, "cannot open 'LILY.PCX': no such file"},
   };

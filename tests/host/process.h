@@ -54,15 +54,22 @@ inline void exec_in_child(std::vector<std::string> command, const std::filesyste
   ::execvp(argv[0], argv.data());
 }
 
-inline Outcome run_glyphcut(const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd = ".") {
+// Whether this build has the window program: without it, glyphcut says so before it looks for
+// a display.
+#ifdef GLYPHCUT_WITH_WINDOW
+inline constexpr bool kWindowBuilt = true;
+#else
+inline constexpr bool kWindowBuilt = false;
+#endif
+
+// Runs `command` as exec_in_child does (its first word looked up on PATH) and waits for it.
+inline Outcome run_command(const std::vector<std::string>& command,
+                           const std::filesystem::path& cwd = ".") {
   const auto dir = std::filesystem::temp_directory_path();
   const auto out_path = dir / ("glyphcut-out-" + std::to_string(::getpid()));
   const auto err_path = dir / ("glyphcut-err-" + std::to_string(::getpid()));
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::vector<std::string> command{GLYPHCUT_BINARY};
-    command.insert(command.end(), args.begin(), args.end());
     exec_in_child(command, cwd, out_path, err_path);
     ::_exit(127);
   }
@@ -75,6 +82,13 @@ inline Outcome run_glyphcut(const std::vector<std::string>& args,
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return outcome;
+}
+
+inline Outcome run_glyphcut(const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd = ".") {
+  std::vector<std::string> command{GLYPHCUT_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return run_command(command, cwd);
 }
 
 }  // namespace host::testing

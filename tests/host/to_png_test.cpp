@@ -137,7 +137,9 @@ TEST(ToPng, WhatIsNotAnIconIsRefusedAndNothingIsWritten) {
        "cannot read the icon '/dev/zero': is not a regular file"},
       {{"--to-png", "BIG.ICN", "x.png"}, "it has 10485760 bytes, more than any image block"},
       {{"--to-png", "GOOD.ICN", "x.png", "--palette", "LILY"}, "cannot open 'LILY.PCX'"},
-      {{"--view", "GOOD.ICN"}, "no display to show the icon on"},
+      {{"--view", "GOOD.ICN"},
+       testing::kWindowBuilt ? "no display to show the icon on"
+                             : "this glyphcut was built without a window; --to-png"},
       {{"--view", "NONE.ICN"}, "cannot read the icon 'NONE.ICN'"},
   };
   for (const auto& c : refusals) {

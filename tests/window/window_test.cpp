@@ -452,6 +452,7 @@ TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
   Glyphcut run(desktop, {"--window", "--select", "30,20,90,70", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
+  EXPECT_EQ(desktop.wm_class(w), "glyphcut.glyphcut") << "the desktop entry's StartupWMClass";
   const Rect area = desktop.client_area(w);
   EXPECT_GT(area.width, 640) << "by default the window is as large as fits";
   EXPECT_GT(area.height, 350) << "by default the window is as large as fits";

@@ -288,6 +288,17 @@ class XServer {
     return text;
   }
 
+  // The window's WM_CLASS, as "instance.class"; empty if it has none.
+  [[nodiscard]] std::string wm_class(::Window w) const {
+    XClassHint hint{};
+    if (::XGetClassHint(display_, w, &hint) == 0) return "";
+    std::string both = std::string(hint.res_name != nullptr ? hint.res_name : "") + "." +
+                       (hint.res_class != nullptr ? hint.res_class : "");
+    if (hint.res_name != nullptr) ::XFree(hint.res_name);
+    if (hint.res_class != nullptr) ::XFree(hint.res_class);
+    return both;
+  }
+
   // The window's inside, in root (screen) coordinates.
   [[nodiscard]] Rect client_area(::Window w) const {
     XWindowAttributes a{};
