@@ -80,16 +80,16 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   disk::Outputs outputs;
   std::optional<std::size_t> icon_target;
   std::optional<std::size_t> screenshot_target;
-  if (name) {
+  // A name too long for a file name is the program's to refuse.
+  const bool named = name && !name->picture.empty() && !too_long(name->icon);
+  if (options.events_file) {
+    outputs.add_input(*options.events_file, "the events file '" + *options.events_file + "'");
+  }
+  if (named) {
     outputs.add_input(name->picture, "the picture '" + name->picture + "'");
-    if (options.events_file) {
-      outputs.add_input(*options.events_file, "the events file '" + *options.events_file + "'");
-    }
-    if (!too_long(name->icon)) {
-      auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
-      if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
-      icon_target = std::get<std::size_t>(added);
-    }
+    auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
+    if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+    icon_target = std::get<std::size_t>(added);
   }
   if (options.screenshot) {
     auto added = outputs.add(*options.screenshot, "the screenshot '" + *options.screenshot + "'");
@@ -183,9 +183,10 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
                           failure->step == Step::close;
       fail(beside ? "cannot save '" + name->icon + "': " + disk::describe(*failure)
                   : disk::describe(*failure));
-    } else if (too_long(name->picture) || too_long(name->icon)) {
+    } else if (!named) {
       fail("the name '" + options.program_args.front().substr(0, 40) +
-           "...' is too long for the system");
+           "...' is too long for the system: a file name has at most " + std::to_string(NAME_MAX) +
+           " bytes, a path " + std::to_string(PATH_MAX - 1));
     } else if (const auto box = selection.too_large()) {
       const auto& [x1, y1, x2, y2] = *box;
       fail("the box " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
