@@ -169,6 +169,23 @@ TEST_F(OutputsTest, NewFilesGoWhenTheRunDoesOrWhenASignalHandlerSaysSo) {
   EXPECT_EQ(entries().size(), 2u);
 }
 
+// Something that puts a FIFO where the icon goes, once the checks are done, neither holds the
+// proof, which reads the new file itself, nor gets its FIFO replaced.
+TEST_F(OutputsTest, AFifoPutInTheWayAfterTheChecksHoldsNothingAndIsKept) {
+  put("ROSE.ICN", "old");
+  Outputs outputs;
+  const auto t = std::get<std::size_t>(outputs.add(at("ROSE.ICN"), "the icon", true));
+  ASSERT_EQ(outputs.write(t, "new"), "");
+  fs::remove(at("ROSE.ICN"));
+  ASSERT_EQ(::mkfifo(at("ROSE.ICN").c_str(), 0644), 0);
+  EXPECT_EQ(outputs.read_back(t, 100), "new");
+  const std::string why = outputs.commit();
+  EXPECT_NE(why.find("cannot replace"), std::string::npos) << why;
+  EXPECT_NE(why.find("is not a regular file"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_fifo(at("ROSE.ICN")));
+  EXPECT_EQ(entries().size(), 3u) << "no new file left beside it";
+}
+
 TEST_F(OutputsTest, AFileWrittenElsewhereIsAdoptedBesideItsTarget) {
   fs::create_symlink("icons/rose.icn", at("ROSE.ICN"));
   Outputs outputs;

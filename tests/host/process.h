@@ -54,6 +54,16 @@ inline void exec_in_child(std::vector<std::string> command, const std::filesyste
   ::execvp(argv[0], argv.data());
 }
 
+// g++ says that AddressSanitizer is on with a macro, clang with a feature test. Its shadow
+// memory is not the program's: memory figures mean nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAsan = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderAsan = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kUnderAsan = false;
+#endif
+
 // Whether this build has the window program: without it, glyphcut says so before it looks for
 // a display.
 #ifdef GLYPHCUT_WITH_WINDOW

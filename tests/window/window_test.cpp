@@ -514,6 +514,13 @@ TEST(AWindowThatCannotOpen, RunsHeadlessOrFailsAtOnceNamingTheDisplay) {
         .env = c.env, .cwd = dir.path(), .out = logs.file("out"), .err = logs.file("err")};
     command.argv = {GLYPHCUT_BINARY};
     command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+#ifdef GLYPHCUT_LSAN_SUPPRESSIONS
+    // SDL's D-Bus connection keeps some of its allocations until the process ends.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    command.env.emplace_back("LSAN_OPTIONS",
+                             std::string(lsan != nullptr ? lsan : "") +
+                                 ":print_suppressions=0:suppressions=" GLYPHCUT_LSAN_SUPPRESSIONS);
+#endif
     const std::optional<int> status = testing::wait_for_exit(testing::start(command), 20s);
     ASSERT_TRUE(status.has_value()) << c.what << ": still running after 20 s";
     const std::string err = testing::slurp(logs.file("err"));
