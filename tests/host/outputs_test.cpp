@@ -319,7 +319,9 @@ TEST(Outputs, LongSheetsRunInBoundedMemory) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), s.lines + 2);
     std::printf("a sheet of %d boxes %s: peak %ld KiB\n", s.lines, s.box, ended.peak_kib);
-    if (!testing::kUnderAsan) EXPECT_LT(ended.peak_kib, 64 * 1024) << "KiB at the peak";
+    if (!testing::kUnderAsan) {
+      EXPECT_LT(ended.peak_kib, 64 * 1024) << "KiB at the peak";
+    }
   }
 }
 
