@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "check.h"
-#include "host/script.h"
+#include "core/script.h"
 
 namespace {
 
-using Kind = host::ScriptEvent::Kind;
+using Kind = core::ScriptEvent::Kind;
 
 // A key as a script names it: a single character, or the name of one that a word cannot hold.
 std::string key_name(std::uint16_t key) {
@@ -32,9 +32,9 @@ std::string key_name(std::uint16_t key) {
   return std::string(1, ch);
 }
 
-std::string script_text(const std::vector<host::ScriptEvent>& events) {
+std::string script_text(const std::vector<core::ScriptEvent>& events) {
   std::string text;
-  for (const host::ScriptEvent& event : events) {
+  for (const core::ScriptEvent& event : events) {
     switch (event.kind) {
       case Kind::move:
         text += "move " + std::to_string(event.x) + ' ' + std::to_string(event.y);
@@ -58,7 +58,7 @@ std::string script_text(const std::vector<host::ScriptEvent>& events) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto parsed = host::parse_script(text);
+  const auto parsed = core::parse_script(text);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     const long lines = std::count(text.begin(), text.end(), '\n') + 1;
     long line = 0;
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a refusal names a line of the script");
     return 0;
   }
-  const auto& events = std::get<std::vector<host::ScriptEvent>>(parsed);
-  const auto again = host::parse_script(script_text(events));
-  const auto* same = std::get_if<std::vector<host::ScriptEvent>>(&again);
+  const auto& events = std::get<std::vector<core::ScriptEvent>>(parsed);
+  const auto again = core::parse_script(script_text(events));
+  const auto* same = std::get_if<std::vector<core::ScriptEvent>>(&again);
   check(same != nullptr && *same == events, "the events read back as they were written");
   return 0;
 }

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "check.h"
+#include "core/script.h"
 #include "host/host.h"
-#include "host/script.h"
 #include "pc/machine.h"
 
 namespace {
@@ -118,7 +118,7 @@ Drive drive_after(const pc::DosFiles& files) {
 class Watch : public pc::FrontEnd {
  public:
   explicit Watch(const Box& box)
-      : script_(host::select_script(box.x1, box.y1, box.x2, box.y2)),
+      : script_(core::select_script(box.x1, box.y1, box.x2, box.y2)),
         box_(box),
         columns_((box.left() + box.width() - 1) / 8 - box.left() / 8 + 1) {}
 
@@ -147,7 +147,7 @@ class Watch : public pc::FrontEnd {
   }
 
  private:
-  host::ScriptedInput script_;
+  core::ScriptedInput script_;
   Box box_;
   int columns_;
   bool seen_ = false;
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choices.disk == Disk::fills_up) faults.write_budget = choices.room;
   Watch watch(choices.box);
   machine.attach(&watch);
-  const pc::RunResult result = machine.run(host::kGlyphcut, {"PIC"});
+  const pc::RunResult result = machine.run(core::kGlyphcut, {"PIC"});
 
   check(result.ending == pc::Ending::program, "the program ends the run");
   check(result.status == 0 || result.status == 2, "the run succeeds or fails");

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "core/icon.h"
 #include "host/host.h"
-#include "host/icon_file.h"
 #include "host/options.h"
 
 namespace host {
@@ -36,7 +36,7 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
 // An icon file and the colours to show it in: the default EGA ones, or those that the program
 // shows `picture` in. Or why not, for the user.
 struct ShownIcon {
-  Icon icon;
+  core::Icon icon;
   std::array<std::uint8_t, 16> palette = pc::kDefaultPalette;
 };
 std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/icon.h"
+#include "core/names.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
 #include "host/commands.h"
-#include "host/icon_file.h"
-#include "host/names.h"
 #include "host/screenshot.h"
 #include "host/signals.h"
 
@@ -17,10 +17,10 @@ namespace host {
 namespace {
 
 // A script of a person's actions is read whole, and checked, before anything runs.
-std::variant<std::vector<ScriptEvent>, std::string> read_script(const std::string& path) {
+std::variant<std::vector<core::ScriptEvent>, std::string> read_script(const std::string& path) {
   const SmallFile file = read_small_file(path, "events", "a script of events");
   if (!file.error.empty()) return file.error;
-  auto parsed = parse_script(file.text);
+  auto parsed = core::parse_script(file.text);
   if (auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
   return parsed;
 }
@@ -35,22 +35,6 @@ class LookOnly : public pc::FrontEnd {
     return why == pc::Wait::key ? pc::Pump::no_more_input : pc::Pump::switched_off;
   }
 };
-
-// Why a run that the program did not end saved nothing, for stderr.
-const char* stopped_reason(pc::Ending ending) {
-  switch (ending) {
-    case pc::Ending::switched_off:
-      return "the window was closed; nothing was saved";
-    case pc::Ending::interrupted:
-      return "interrupted; nothing was saved";
-    case pc::Ending::input_ended:
-      return "the scripted input ended while the program was still waiting for the mouse; "
-             "nothing was saved";
-    case pc::Ending::program:
-      break;
-  }
-  return nullptr;
-}
 
 // Whether a host path is longer than the system takes, as a whole or in one of its parts.
 bool too_long(const std::string& path) {
@@ -67,10 +51,10 @@ bool too_long(const std::string& path) {
 int cut(Options options, const WindowOpener& open_window, const std::string& no_window) {
   // The names that the program will use, and the files that they stand for.
   std::vector<std::string> program_args = options.program_args;
-  std::optional<ProgramName> name;
+  std::optional<core::ProgramName> name;
   pc::DosFiles lookup;
   if (!program_args.empty()) {
-    name = program_name(program_args.front(), lookup);
+    name = core::program_name(program_args.front(), lookup);
     options.program_args.front() = name->host;
     program_args.front() = name->bytes;
   }
@@ -97,14 +81,14 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     screenshot_target = std::get<std::size_t>(added);
   }
 
-  std::vector<ScriptEvent> events;
+  std::vector<core::ScriptEvent> events;
   if (options.select) {
     const auto& box = *options.select;
-    events = select_script(box[0], box[1], box[2], box[3]);
+    events = core::select_script(box[0], box[1], box[2], box[3]);
   } else if (options.events_file) {
     auto script = read_script(*options.events_file);
     if (const auto* why = std::get_if<std::string>(&script)) return fail(*why);
-    events = std::move(std::get<std::vector<ScriptEvent>>(script));
+    events = std::move(std::get<std::vector<core::ScriptEvent>>(script));
   }
   const bool scripted = options.select.has_value() || options.events_file.has_value();
 
@@ -133,7 +117,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   if (look) {
     front_end = std::make_unique<LookOnly>();
   } else if (front_end == nullptr) {
-    front_end = std::make_unique<ScriptedInput>(std::move(events));
+    front_end = std::make_unique<core::ScriptedInput>(std::move(events));
   }
   pc::Machine machine(config);
   machine.console().set_host_output(stdout, options.console);
@@ -146,7 +130,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   pc::RunResult result{};
   {
     const SignalsReach signals(machine);
-    result = machine.run(kGlyphcut, program_args);
+    result = machine.run(core::kGlyphcut, program_args);
   }
   machine.attach(nullptr);
   front_end.reset();  // closes the window, if there is one
@@ -164,10 +148,10 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
                  options.screenshot->c_str());
     return 0;
   }
-  if (const char* reason = stopped_reason(result.ending)) return fail(reason);
+  if (const char* reason = core::stopped_reason(result.ending)) return fail(reason);
   // The proof of the saved icon: the file as it is on the disk, against the screen.
   if (result.status == 0 && name && selection.reached()) {
-    const std::optional<Verdict> verdict = selection.verdict(machine);
+    const std::optional<core::Verdict> verdict = selection.verdict(machine);
     if (!verdict || !verdict->verified) {
       return fail("'" + name->icon + "' is not the icon cut: " +
                   (verdict ? verdict->says : "it could not be checked"));
@@ -191,7 +175,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
       const auto& [x1, y1, x2, y2] = *box;
       fail("the box " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
            std::to_string(x2) + "," + std::to_string(y2) + " needs " +
-           std::to_string(icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1)) +
+           std::to_string(core::icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1)) +
            " bytes, more than one image block holds (65535)");
     }
   }

@@ -8,7 +8,6 @@
 #include "disk/reasons.h"
 #include "host/commands.h"
 #include "host/signals.h"
-#include "tool/main/glyphcut.h"
 
 namespace host {
 namespace {
@@ -39,8 +38,6 @@ bool wants_window(const Options& options) {
 constexpr std::size_t kLargestSmallFile = 1 << 20;
 
 }  // namespace
-
-const pc::Program kGlyphcut{&glyphcut::load_program, &glyphcut::main};
 
 int fail(const std::string& message) {
   std::string shown;

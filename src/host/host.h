@@ -9,19 +9,17 @@
 #include <variant>
 #include <vector>
 
+#include "core/program.h"
+#include "core/script.h"
 #include "host/options.h"
-#include "host/script.h"
 #include "pc/machine.h"
 
 namespace host {
 
-// The program, as the machine loads and runs it.
-extern const pc::Program kGlyphcut;
-
 // A front end that shows the machine in a window and feeds it from the desktop's mouse and
 // keyboard, or from `events` when there are any; or why no window can be had.
 using WindowOpener = std::function<std::variant<std::unique_ptr<pc::FrontEnd>, std::string>(
-    const Options& options, std::vector<ScriptEvent> events)>;
+    const Options& options, std::vector<core::ScriptEvent> events)>;
 
 // Shows an image (RGB triples, top row first), each pixel as a square of `scale` (0: a size
 // that suits it), in a window under `title` until the window is closed. Returns an empty

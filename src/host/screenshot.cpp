@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/icon_file.h"
+#include "core/icon.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -79,7 +79,7 @@ void AtSelection::follow(const pc::MouseDriver& mouse) {
 std::optional<std::array<int, 4>> AtSelection::too_large() const {
   const auto [x1, y1, x2, y2] = pulled_;
   if (!pulled_any_ ||
-      icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1) <= kLargestBlock) {
+      core::icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1) <= core::kLargestBlock) {
     return std::nullopt;
   }
   return pulled_;
@@ -90,16 +90,16 @@ void AtSelection::check(pc::Machine& machine) {
   // What the program wrote, read through the new file itself before it is put in place: the
   // proof never reads whatever the name may lead to by then. One more byte than any image
   // block holds shows a file that is too long.
-  const std::optional<std::string> written = outputs_.read_back(*icon_, kLargestBlock + 1);
+  const std::optional<std::string> written = outputs_.read_back(*icon_, core::kLargestBlock + 1);
   if (!written) return;  // the program saved nothing
   const std::string& icon = *written;
   const pc::Ega& ega = *machine.ega();
-  verdict_ = verify_icon(
+  verdict_ = core::verify_icon(
       icon, machine.console().transcript(),
       {ega.cells(), static_cast<std::size_t>(pc::kBytesPerRow * pc::kScreenHeight)}, ega.journal());
 }
 
-std::optional<Verdict> AtSelection::verdict(pc::Machine& machine) {
+std::optional<core::Verdict> AtSelection::verdict(pc::Machine& machine) {
   check(machine);  // a run that never left graphics mode: its screen is still there
   return verdict_;
 }

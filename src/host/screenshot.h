@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/verify.h"
 #include "disk/outputs.h"
-#include "host/verify.h"
 #include "pc/ega.h"
 #include "pc/front_end.h"
 #include "pc/machine.h"
@@ -45,7 +45,7 @@ class AtSelection : public pc::FrontEnd {
   // program leaves its graphics screen, from the screen as it was when the icon was cut, or at
   // the end of the run when it never left. Empty when the selection never began.
   void verify_icon_at(std::size_t icon) { icon_ = icon; }
-  [[nodiscard]] std::optional<Verdict> verdict(pc::Machine& machine);
+  [[nodiscard]] std::optional<core::Verdict> verdict(pc::Machine& machine);
   // Whether the screen showed nothing of the picture when the selection began.
   [[nodiscard]] bool nothing_drawn() const { return nothing_drawn_; }
   // Empty when the screenshot was written or none was wanted, else why it is missing.
@@ -67,7 +67,7 @@ class AtSelection : public pc::FrontEnd {
   bool held_ = false;
   std::array<int, 4> pulled_{};
   bool pulled_any_ = false;
-  std::optional<Verdict> verdict_;
+  std::optional<core::Verdict> verdict_;
   std::string error_;
 };
 

@@ -8,13 +8,13 @@
 #include <set>
 #include <sstream>
 
+#include "core/icon.h"
+#include "core/names.h"
+#include "core/verify.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
 #include "host/commands.h"
-#include "host/icon_file.h"
-#include "host/names.h"
 #include "host/signals.h"
-#include "host/verify.h"
 
 namespace host {
 namespace {
@@ -45,7 +45,7 @@ class ScreenAtSelection : public pc::FrontEnd {
     nothing_drawn = !ega.written_since_clear();
     return pc::Pump::switched_off;
   }
-  Planes planes;
+  core::Planes planes;
   bool nothing_drawn = false;
 };
 
@@ -78,8 +78,8 @@ std::variant<std::vector<SheetLine>, std::string> parse_sheet(const std::string&
     }
     const int width = std::abs((*box)[2] - (*box)[0]) + 1;
     const int height = std::abs((*box)[3] - (*box)[1]) + 1;
-    const std::size_t size = icon_block_size(width, height);
-    if (size > kLargestBlock) {
+    const std::size_t size = core::icon_block_size(width, height);
+    if (size > core::kLargestBlock) {
       return at + "the box " + box_text + " (" + std::to_string(width) + " x " +
              std::to_string(height) + ") needs " + std::to_string(size) +
              " bytes, more than one image block holds (65535)";
@@ -102,7 +102,7 @@ int cut_sheet(const Options& options) {
   const auto& lines = std::get<std::vector<SheetLine>>(parsed);
 
   pc::DosFiles lookup;
-  const ProgramName name = program_name(options.program_args.front(), lookup);
+  const core::ProgramName name = core::program_name(options.program_args.front(), lookup);
   std::vector<std::string> program_args = options.program_args;
   program_args.front() = name.bytes;
 
@@ -129,7 +129,7 @@ int cut_sheet(const Options& options) {
   pc::RunResult result{};
   {
     const SignalsReach signals(machine);
-    result = machine.run(kGlyphcut, program_args);
+    result = machine.run(core::kGlyphcut, program_args);
   }
   machine.attach(nullptr);
   std::fflush(stdout);
@@ -151,12 +151,12 @@ int cut_sheet(const Options& options) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (interrupted()) return fail("interrupted; nothing was replaced");
     const auto& b = lines[i].box;
-    const std::string block = image_block(taker.planes, 0, b[0], b[1], b[2], b[3]);
+    const std::string block = core::image_block(taker.planes, 0, b[0], b[1], b[2], b[3]);
     if (const std::string why = outputs.write(targets[i], block); !why.empty()) {
       return fail(sheet_path + ", " + why + "; nothing was replaced");
     }
-    const Verdict verdict =
-        verify_box(outputs.read_back(targets[i], kLargestBlock + 1).value_or(""), b, taker.planes);
+    const core::Verdict verdict = core::verify_box(
+        outputs.read_back(targets[i], core::kLargestBlock + 1).value_or(""), b, taker.planes);
     if (!verdict.verified) {
       return fail(sheet_path + ", line " + std::to_string(lines[i].line) +
                   ": the file written is not the icon cut: " + verdict.says +

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
+#include "core/names.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
 #include "host/commands.h"
-#include "host/names.h"
 #include "host/screenshot.h"
 #include "tool/main/glyphcut.h"
 
@@ -45,12 +45,12 @@ std::string program_words(const std::string& transcript) {
 
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
   pc::DosFiles lookup;
-  const ProgramName name = program_name(typed, lookup);
+  const core::ProgramName name = core::program_name(typed, lookup);
   pc::Machine machine;
   machine.files().set_name_bytes(name.spelling);
   PaletteAtSelection taker;
   machine.attach(&taker);
-  static_cast<void>(machine.run(kGlyphcut, {name.bytes}));
+  static_cast<void>(machine.run(core::kGlyphcut, {name.bytes}));
   machine.attach(nullptr);
   if (taker.palette) return *taker.palette;
   std::string why;
@@ -96,11 +96,11 @@ std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
   }
   ::close(fd);
   bytes.resize(got);
-  auto parsed = parse_icon(bytes);
+  auto parsed = core::parse_icon(bytes);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return "'" + icon_path + "' is not an icon: " + *why;
   }
-  ShownIcon shown{std::get<Icon>(std::move(parsed))};
+  ShownIcon shown{std::get<core::Icon>(std::move(parsed))};
   if (picture) {
     auto taken = picture_palette(*picture);
     if (const auto* why = std::get_if<std::string>(&taken)) return *why;
@@ -117,7 +117,7 @@ int icon_to_png(const Options& options) {
   if (options.palette) {
     // The picture as the program would find it from the name given.
     pc::DosFiles lookup;
-    const std::string picture = program_name(*options.palette, lookup).picture;
+    const std::string picture = core::program_name(*options.palette, lookup).picture;
     outputs.add_input(picture, "the picture '" + picture + "'");
   }
   auto added = outputs.add(png_path, "the PNG '" + png_path + "'");
@@ -130,8 +130,8 @@ int icon_to_png(const Options& options) {
   auto stream = outputs.open_stream(target);
   if (const auto* why = std::get_if<std::string>(&stream)) return fail(*why);
   const std::string why =
-      write_png(std::get<std::FILE*>(stream), icon_rgb(shown.icon, shown.palette), shown.icon.width,
-                shown.icon.height);
+      write_png(std::get<std::FILE*>(stream), core::icon_rgb(shown.icon, shown.palette),
+                shown.icon.width, shown.icon.height);
   const std::string closed = outputs.close_stream(target, std::get<std::FILE*>(stream));
   if (!why.empty()) return fail("cannot write the PNG '" + png_path + "': " + why);
   if (!closed.empty()) return fail(closed);

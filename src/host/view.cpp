@@ -15,14 +15,14 @@ int view_icon(const Options& options, const ImageViewer& view) {
         "--to-png ICON.ICN OUT.png writes it as a picture instead");
   }
   const ShownIcon& shown = std::get<ShownIcon>(loaded);
-  const Icon& icon = shown.icon;
+  const core::Icon& icon = shown.icon;
   std::string title = "GLYPHCUT - " + std::filesystem::path(icon_path).filename().string() + " - " +
                       std::to_string(icon.width) + " x " + std::to_string(icon.height);
   if (options.palette) {
     title += " in the colours of " + std::filesystem::path(*options.palette).filename().string();
   }
   const std::string why =
-      view(title, icon_rgb(icon, shown.palette), icon.width, icon.height, options.scale);
+      view(title, core::icon_rgb(icon, shown.palette), icon.width, icon.height, options.scale);
   return why.empty() ? 0 : fail(why);
 }
 

@@ -16,10 +16,6 @@ void LiveBox::follow(const pc::MouseDriver& mouse) {
   y_ = mouse.y();
 }
 
-std::uint32_t icon_bytes(int w, int h) {
-  return 4u * static_cast<std::uint32_t>((w + 7) / 8) * static_cast<std::uint32_t>(h) + 6u;
-}
-
 std::string LiveBox::title(const std::string& picture) const {
   std::string text = "GLYPHCUT - " + picture;
   if (!held_ && !shown_) return text;  // no selection under way

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/icon.h"
 #include "pc/mouse_driver.h"
 
 namespace window {
@@ -27,9 +28,10 @@ class LiveBox {
   int x_ = 0, y_ = 0;
 };
 
-// The bytes of the image block of a w x h box: two size words, four plane rows of whole bytes
-// for each row, and two more bytes. One block holds at most 65535.
-std::uint32_t icon_bytes(int w, int h);
-inline constexpr std::uint32_t kLargestIcon = 65535;
+// The bytes of the image block of a w x h box, and the most that one block holds.
+inline std::uint32_t icon_bytes(int w, int h) {
+  return static_cast<std::uint32_t>(core::icon_block_size(w, h));
+}
+inline constexpr std::uint32_t kLargestIcon = core::kLargestBlock;
 
 }  // namespace window

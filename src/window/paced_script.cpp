@@ -17,7 +17,7 @@ std::chrono::milliseconds glide_time(int dx, int dy) {
 bool PacedScript::key_left() const {
   return std::any_of(
       events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(),
-      [](const host::ScriptEvent& e) { return e.kind == host::ScriptEvent::Kind::key; });
+      [](const core::ScriptEvent& e) { return e.kind == core::ScriptEvent::Kind::key; });
 }
 
 void PacedScript::play(pc::Machine& machine, Clock::time_point now) {
@@ -28,7 +28,7 @@ void PacedScript::play(pc::Machine& machine, Clock::time_point now) {
   pc::MouseDriver& mouse = machine.mouse();
   for (;;) {
     if (gliding_) {
-      const host::ScriptEvent& move = events_[next_];
+      const core::ScriptEvent& move = events_[next_];
       if (now < glide_end_) {
         const double done = std::chrono::duration<double>(now - glide_start_) /
                             std::chrono::duration<double>(glide_end_ - glide_start_);
@@ -37,15 +37,15 @@ void PacedScript::play(pc::Machine& machine, Clock::time_point now) {
         step_due_ = std::min(now + kStep, glide_end_);
         return;
       }
-      host::apply_event(machine, move);  // exactly on its point
+      core::apply_event(machine, move);  // exactly on its point
       gliding_ = false;
       ++next_;
       due_ = glide_end_ + kPause;
       continue;
     }
     if (next_ == events_.size() || now < due_) return;
-    const host::ScriptEvent& event = events_[next_];
-    if (event.kind == host::ScriptEvent::Kind::move) {
+    const core::ScriptEvent& event = events_[next_];
+    if (event.kind == core::ScriptEvent::Kind::move) {
       gliding_ = true;
       from_x_ = mouse.x();
       from_y_ = mouse.y();
@@ -53,7 +53,7 @@ void PacedScript::play(pc::Machine& machine, Clock::time_point now) {
       glide_end_ = due_ + glide_time(event.x - from_x_, event.y - from_y_);
       continue;
     }
-    host::apply_event(machine, event);
+    core::apply_event(machine, event);
     ++next_;
     due_ = now + kPause;
   }

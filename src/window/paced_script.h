@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/script.h"
+#include "core/script.h"
 #include "pc/machine.h"
 
 namespace window {
@@ -19,7 +19,7 @@ class PacedScript {
   static constexpr std::chrono::milliseconds kPause{250};
   static constexpr std::chrono::milliseconds kStep{16};  // one frame of a glide
 
-  explicit PacedScript(std::vector<host::ScriptEvent> events) : events_(std::move(events)) {}
+  explicit PacedScript(std::vector<core::ScriptEvent> events) : events_(std::move(events)) {}
 
   // Feeds into the machine what is due at `now`; the clock starts at the first call.
   void play(pc::Machine& machine, Clock::time_point now);
@@ -30,7 +30,7 @@ class PacedScript {
   [[nodiscard]] Clock::time_point next_due() const { return gliding_ ? step_due_ : due_; }
 
  private:
-  std::vector<host::ScriptEvent> events_;
+  std::vector<core::ScriptEvent> events_;
   std::size_t next_ = 0;
   bool started_ = false;
   Clock::time_point due_{};  // of the next event

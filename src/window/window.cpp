@@ -148,7 +148,7 @@ std::string picture_name(const host::Options& options) {
 
 class Window final : public pc::FrontEnd {
  public:
-  Window(SDL_Window* window, const host::Options& options, std::vector<host::ScriptEvent> events)
+  Window(SDL_Window* window, const host::Options& options, std::vector<core::ScriptEvent> events)
       : window_(window),
         four_by_three_(options.keep_aspect),
         picture_(picture_name(options)),
@@ -588,7 +588,7 @@ std::string start_video() {
 }  // namespace
 
 std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
-    const host::Options& options, std::vector<host::ScriptEvent> events) {
+    const host::Options& options, std::vector<core::ScriptEvent> events) {
   // Our own handlers turn Ctrl+C and SIGTERM into a clean end of the run.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that brings the window forward is also the press that starts a box.

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/script.h"
 #include "host/options.h"
-#include "host/script.h"
 #include "pc/front_end.h"
 
 namespace window {
@@ -18,7 +18,7 @@ namespace window {
 // graphics mode, and closes when it goes back to text mode. With `events`, they are played
 // at a pace a person can follow and the desktop's pointer is not used.
 std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
-    const host::Options& options, std::vector<host::ScriptEvent> events);
+    const host::Options& options, std::vector<core::ScriptEvent> events);
 
 // Shows an image in a window of its own, each pixel a square of `scale` (0: a size that suits
 // the image), until the window is closed or Escape is pressed. The window fits the desktop: a

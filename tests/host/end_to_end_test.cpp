@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/script.h"
 #include "host/host.h"
-#include "host/script.h"
 #include "process.h"
 #include "tool/pcx_fixture.h"
 
@@ -198,9 +198,9 @@ struct InProcess {
   pc::Machine machine;
   int status = -1;
   int run(const std::string& name, const std::array<int, 4>& box) {
-    ScriptedInput input(select_script(box[0], box[1], box[2], box[3]));
+    core::ScriptedInput input(core::select_script(box[0], box[1], box[2], box[3]));
     machine.attach(&input);
-    status = machine.run(kGlyphcut, {name}).status;
+    status = machine.run(core::kGlyphcut, {name}).status;
     machine.attach(nullptr);
     return status;
   }

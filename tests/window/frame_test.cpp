@@ -314,7 +314,7 @@ TEST(LiveBox, TheBytesAgreeWithTheGraphicsLibrary) {
 }
 
 TEST(PacedScript, PausesGlidesAndEndsOnTheScriptsOwnPoints) {
-  using Kind = host::ScriptEvent::Kind;
+  using Kind = core::ScriptEvent::Kind;
   using std::chrono::milliseconds;
   pc::Machine m;
   m.video_bios().set_mode(0x10);

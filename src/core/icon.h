@@ -5,11 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
-namespace host {
+namespace core {
 
 // The bytes of the image block of a box of w x h pixels: two size words, four plane rows of
 // whole bytes for each row, and two bytes after them. One block holds at most kLargestBlock.
@@ -17,6 +18,16 @@ constexpr std::size_t icon_block_size(int w, int h) {
   return 6 + 4 * ((static_cast<std::size_t>(w) + 7) / 8) * static_cast<std::size_t>(h);
 }
 inline constexpr std::size_t kLargestBlock = 0xFFFF;
+
+// The screen as the adapter stores it: a word for each address of the visible screen, plane
+// k in bits 8k to 8k+7.
+using Planes = std::vector<std::uint32_t>;
+
+// The icon file of the box (x1,y1)-(x2,y2), corners in any order, on the screen: the size
+// words, the rows of planes 3 to 0, and two zero bytes. `rows` holds the screen's words from
+// row `first_row` on, at least as far as the box's bottom row.
+std::string image_block(std::span<const std::uint32_t> rows, int first_row, int x1, int y1, int x2,
+                        int y2);
 
 struct Icon {
   int width = 0;
@@ -32,4 +43,4 @@ std::variant<Icon, std::string> parse_icon(const std::string& bytes);
 // The icon's pixels as RGB triples, in the colours of `palette` (16 palette register values).
 std::vector<std::uint8_t> icon_rgb(const Icon& icon, const std::array<std::uint8_t, 16>& palette);
 
-}  // namespace host
+}  // namespace core

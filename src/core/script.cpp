@@ -1,10 +1,10 @@
-#include "host/script.h"
+#include "core/script.h"
 
 #include <sstream>
 
 #include "pc/machine.h"
 
-namespace host {
+namespace core {
 namespace {
 
 std::variant<std::uint16_t, std::string> parse_key(const std::string& name) {
@@ -99,4 +99,4 @@ pc::Pump ScriptedInput::pump(pc::Machine& machine, pc::Wait why, bool idle) {
   return pc::Pump::go_on;
 }
 
-}  // namespace host
+}  // namespace core

@@ -1,13 +1,13 @@
-#include "host/verify.h"
+#include "core/verify.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/icon_file.h"
+#include "core/icon.h"
 #include "pc/hardware.h"
 
-namespace host {
+namespace core {
 namespace {
 
 constexpr char kCaptureLine[] = "AREA CAPTURED: TCOL:[%d] TROW:[%d] BCOL:[%d] BROW:[%d]";
@@ -18,42 +18,6 @@ std::string box_text(int x1, int y1, int x2, int y2) {
 }
 
 }  // namespace
-
-std::string image_block(std::span<const std::uint32_t> rows, int first_row, int x1, int y1, int x2,
-                        int y2) {
-  const int left = std::min(x1, x2);
-  const int top = std::min(y1, y2);
-  const int width = std::abs(x2 - x1) + 1;
-  const int height = std::abs(y2 - y1) + 1;
-  const int bytes = (width + 7) / 8;
-  std::string block;
-  block.reserve(icon_block_size(width, height));
-  for (const int word : {width - 1, height - 1}) {
-    block.push_back(static_cast<char>(word & 0xFF));
-    block.push_back(static_cast<char>(word >> 8));
-  }
-  // Byte k of a plane row holds pixels left + 8k to left + 8k + 7, the first in bit 7: the
-  // screen's bytes that hold them, as one 16-bit window shifted into place. Bits past the
-  // box's right edge are 0.
-  const int shift = left % 8;
-  const auto last_mask = static_cast<std::uint8_t>(0xFF00u >> ((width - 1) % 8 + 1));
-  for (int y = top; y < top + height; ++y) {
-    const std::size_t row = static_cast<std::size_t>((y - first_row) * pc::kBytesPerRow + left / 8);
-    for (int plane = pc::kPlanes - 1; plane >= 0; --plane) {
-      const int down = 8 * plane;
-      for (int k = 0; k < bytes; ++k) {
-        const std::size_t cell = row + static_cast<std::size_t>(k);
-        const unsigned high = rows[cell] >> down & 0xFF;
-        const unsigned low = cell + 1 < rows.size() ? rows[cell + 1] >> down & 0xFF : 0;
-        auto byte = static_cast<std::uint8_t>((high << 8 | low) << shift >> 8);
-        if (k == bytes - 1) byte &= last_mask;
-        block.push_back(static_cast<char>(byte));
-      }
-    }
-  }
-  block.append(2, '\0');
-  return block;
-}
 
 Verdict verify_icon(const std::string& icon, const std::string& transcript,
                     std::span<const std::uint32_t> screen,
@@ -115,4 +79,4 @@ Verdict verify_box(const std::string& icon, const std::array<int, 4>& corners,
   return {true, "verified: it holds the screen's pixels in " + box};
 }
 
-}  // namespace host
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "host/script.h"
+#include "core/script.h"
 
 #include <gtest/gtest.h>
 
 #include "pc/dos.h"
 #include "pc/machine.h"
 
-namespace host {
+namespace core {
 namespace {
 
 using Kind = ScriptEvent::Kind;
@@ -101,4 +101,4 @@ TEST(ScriptedInput, AKeyWaitTakesTheNextKeyAndWhatComesBeforeIt) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace core

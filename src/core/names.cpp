@@ -1,4 +1,4 @@
-#include "host/names.h"
+#include "core/names.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include "pc/font8x14.h"
 #include "tool/main/glyphcut.h"
 
-namespace host {
+namespace core {
 namespace {
 
 // The next character of UTF-8 text, or nothing at a malformed sequence.
@@ -92,4 +92,4 @@ ProgramName program_name(const std::string& typed, pc::DosFiles& files) {
   return name;
 }
 
-}  // namespace host
+}  // namespace core

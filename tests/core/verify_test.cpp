@@ -1,5 +1,5 @@
 // The proof of a saved icon, against icons made by the program's own getimage.
-#include "host/verify.h"
+#include "core/verify.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "tool/gfx/graphics.h"
 
-namespace host {
+namespace core {
 namespace {
 
 struct Screen {
@@ -108,4 +108,4 @@ TEST(VerifyIcon, AnyDifferenceFromTheScreenIsFound) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace core

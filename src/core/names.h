@@ -12,7 +12,7 @@
 
 #include "pc/dos_files.h"
 
-namespace host {
+namespace core {
 
 // UTF-8 text in code page 437, or nothing when it is not UTF-8 or a letter has no place there.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
@@ -28,4 +28,4 @@ struct ProgramName {
 // The name for the program and the files that it stands for. `files` is set to the spelling.
 ProgramName program_name(const std::string& typed, pc::DosFiles& files);
 
-}  // namespace host
+}  // namespace core

@@ -14,7 +14,7 @@
 
 #include "pc/front_end.h"
 
-namespace host {
+namespace core {
 
 struct ScriptEvent {
   enum class Kind { move, down, up, key } kind;
@@ -48,4 +48,4 @@ class ScriptedInput : public pc::FrontEnd {
   int polls_since_event_ = kPollsPerEvent;  // the first event is due at once
 };
 
-}  // namespace host
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "host/names.h"
+#include "core/names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "tool/pcx_fixture.h"
 
-namespace host {
+namespace core {
 namespace {
 
 TEST(Names, Utf8BecomesCodePage437WhereEveryLetterHasAPlace) {
@@ -53,4 +53,4 @@ TEST(Names, ThePictureFoundUnderAnotherCaseGivesTheProgramItsSpelling) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace core

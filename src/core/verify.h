@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/icon.h"
 #include "pc/ega.h"
 
-namespace host {
-
-// The screen as the adapter stores it: a word for each address of the visible screen, plane
-// k in bits 8k to 8k+7.
-using Planes = std::vector<std::uint32_t>;
-
-// The icon file of the box (x1,y1)-(x2,y2), corners in any order, on the screen: the size
-// words, the rows of planes 3 to 0, and two zero bytes. `rows` holds the screen's words from
-// row `first_row` on, at least as far as the box's bottom row.
-std::string image_block(std::span<const std::uint32_t> rows, int first_row, int x1, int y1, int x2,
-                        int y2);
+namespace core {
 
 struct Verdict {
   bool verified = false;
@@ -41,4 +32,4 @@ Verdict verify_box(const std::string& icon, const std::array<int, 4>& box,
                    std::span<const std::uint32_t> screen,
                    const std::vector<pc::Ega::Replaced>& undo = {});
 
-}  // namespace host
+}  // namespace core
