@@ -5,30 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "pc/font8x14.h"
+#include "pc/cp437.h"
 #include "tool/main/glyphcut.h"
 
 namespace core {
 namespace {
-
-// The next character of UTF-8 text, or nothing at a malformed sequence.
-std::optional<char32_t> next_character(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2
-                                            : 0;
-  if (length == 0 || length > text.size() || lead > 0xF4) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  text.remove_prefix(length);
-  return c;
-}
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -44,27 +25,10 @@ std::string file_name(const std::string& program_bytes, const char* extension,
 
 }  // namespace
 
-std::optional<std::string> utf8_to_cp437(std::string_view text) {
-  std::string out;
-  while (!text.empty()) {
-    const auto c = next_character(text);
-    if (!c) return std::nullopt;
-    if (*c < 0x80) {
-      out += static_cast<char>(*c);
-      continue;
-    }
-    const auto* table = pc::kCp437ToUnicode.data();
-    const auto* found = std::find(table + 0x80, table + 0x100, *c);
-    if (found == table + 0x100) return std::nullopt;
-    out += static_cast<char>(found - table);
-  }
-  return out;
-}
-
 ProgramName program_name(const std::string& typed, pc::DosFiles& files) {
   ProgramName name{typed, typed, pc::NameBytes::host, "", ""};
   const auto to_program = [&](const std::string& host) {
-    if (auto cp437 = utf8_to_cp437(host)) {
+    if (auto cp437 = pc::utf8_to_cp437(host)) {
       name.bytes = *cp437;
       name.spelling = pc::NameBytes::cp437;
     } else {

@@ -14,9 +14,6 @@
 
 namespace core {
 
-// UTF-8 text in code page 437, or nothing when it is not UTF-8 or a letter has no place there.
-std::optional<std::string> utf8_to_cp437(std::string_view text);
-
 struct ProgramName {
   std::string host;        // the name on the host, in the picture's case where it was found
   std::string bytes;       // the same for the program's argv[1]

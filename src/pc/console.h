@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/cp437.h"
+
 namespace pc {
 
 class VideoBios;
@@ -38,11 +40,5 @@ class Console {
   HostEncoding encoding_ = HostEncoding::utf8;
   std::string transcript_;
 };
-
-// Code page 437 text as UTF-8, each byte as the screen shows it; terminal controls pass.
-std::string cp437_to_utf8(std::string_view bytes);
-
-// The code page 437 byte of a typed character, or 0 when it has none.
-std::uint8_t cp437_of(char32_t c);
 
 }  // namespace pc

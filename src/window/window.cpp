@@ -122,21 +122,6 @@ std::optional<std::uint16_t> bios_key(SDL_Keycode key) {
   return std::nullopt;
 }
 
-// The characters of a UTF-8 string; a malformed byte stands for itself.
-std::vector<char32_t> decode_utf8(const char* text) {
-  std::vector<char32_t> out;
-  for (auto s = reinterpret_cast<const unsigned char*>(text); *s != 0;) {
-    const unsigned char lead = *s;
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
-    int i = 1;
-    for (; i < length && (s[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (s[i] & 0x3F);
-    out.push_back(i == length ? c : lead);
-    s += i;
-  }
-  return out;
-}
-
 // The picture's name as the program opens it, without its folder.
 std::string picture_name(const host::Options& options) {
   if (options.program_args.empty()) return "";
@@ -323,7 +308,7 @@ class Window final : public pc::FrontEnd {
       }
       case SDL_TEXTINPUT:
         if (script_) return;
-        for (const char32_t c : decode_utf8(event.text.text)) {
+        for (const char32_t c : pc::decode_utf8(event.text.text)) {
           // Space holds the button then, and L and G switch the overlays.
           if (!key_wait_ && (c == U' ' || c == U'l' || c == U'L' || c == U'g' || c == U'G')) {
             continue;

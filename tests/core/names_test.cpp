@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "pc/cp437.h"
 #include "tool/pcx_fixture.h"
 
 namespace core {
@@ -20,7 +21,7 @@ TEST(Names, Utf8BecomesCodePage437WhereEveryLetterHasAPlace) {
       {"\xC3", std::nullopt},            // cut short
       {"\xC0\xAF", std::nullopt},        // an overlong '/'
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(utf8_to_cp437(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(pc::utf8_to_cp437(text), expected) << text;
 }
 
 TEST(Names, ThePictureFoundUnderAnotherCaseGivesTheProgramItsSpelling) {
