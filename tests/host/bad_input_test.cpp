@@ -496,6 +496,14 @@ TEST(BadInput, AFullDiskSavesNothing) {
   expect_refused({"a full disk", nullptr, cut(), As::invoker,
                   not_saved("[ ERROR WRITING ROSE.ICN ]"), "no space left on the device"},
                  dir.path());
+  // A sheet whose icons fill the disk part of the way: none is replaced, the first included.
+  fs::remove(dir.path() / "filler");
+  std::string boxes = "ROSE 0,0,7,0\n";
+  for (int i = 0; i < 400; ++i) boxes += "B" + std::to_string(i) + " 0,0,639,40\n";
+  put(dir.path(), "boxes.txt", boxes);
+  expect_refused({"a sheet that fills the disk", nullptr, sheet(), As::invoker, kLoading,
+                  "no space left on the device; nothing was replaced"},
+                 dir.path());
 }
 
 // Pictures that load: the run saves an icon of what the screen shows.
