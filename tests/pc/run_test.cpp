@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/memory_drive.h"
 
 namespace pc {
 namespace {
@@ -56,17 +58,18 @@ TEST(Run, MainsResultOrExitsStatusBecomesTheStatus) {
 }
 
 TEST(Run, EachRunLoadsTheProgramAfreshAndClosesWhatItLeftOpen) {
+  static MemoryDrive drive(std::map<std::string, std::string>{{"ZEROS", std::string(16, '\0')}});
   Machine m;
+  m.files().use_drive(&drive);
   const int loads = g_loads;
   g_body = [] {
-    dos::FILE* f = dos::fopen(zeros_file().c_str(), "rb");
-    g_value = f != nullptr ? 1 : 0;
+    dos::FILE* f = dos::fopen("ZEROS", "rb");
+    g_value = f != nullptr ? static_cast<int>(drive.open_streams()) : 0;
     return 0;
   };
   EXPECT_EQ(m.run(kProgram, {}).status, 0);
   EXPECT_EQ(g_value, 1);
-  EXPECT_EQ(m.files().open_count(), 0u);
-  EXPECT_EQ(m.files().closed(), 1u);
+  EXPECT_EQ(drive.open_streams(), 0u);
   m.run(kProgram, {});
   EXPECT_EQ(g_loads, loads + 2);
 }
