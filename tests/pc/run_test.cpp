@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 #include "pc/memory_drive.h"
 
@@ -81,7 +82,7 @@ TEST(Run, RuntimeCallsOutsideARunAreAFaultOfTheCaller) {
 TEST(Interrupts, RegistersComeBackAsTheServiceLeftThem) {
   Machine m;
   UseMachine use(m);
-  m.hook_interrupt(0x60, [](CpuRegs& r) {
+  m.set_vector(0x60, [](CpuRegs& r) {
     r.bx = static_cast<std::uint16_t>(r.ax + 1);
     r.es = 0x1234;
     r.carry = true;
@@ -103,15 +104,29 @@ TEST(Interrupts, RegistersComeBackAsTheServiceLeftThem) {
   EXPECT_EQ(q.x.dx, 7);
 }
 
-TEST(Interrupts, TheLogRecordsNumberAndFunction) {
+TEST(Interrupts, AHandlerInFrontOfAVectorSeesEachCallAndTheServiceBehindStillAnswers) {
   Machine m;
-  m.log_interrupts(true);
+  const InterruptRecorder log(m);
   CpuRegs r;
   r.ax = 0x0F00;
   m.interrupt(0x10, r);
+  EXPECT_EQ(r.ax, 0x5003) << "the video BIOS: 80 columns, mode 3";
   r.ax = 0;
   m.interrupt(0x33, r);
-  EXPECT_EQ(m.interrupt_log(), (std::vector<InterruptCall>{{0x10, 0x0F00}, {0x33, 0}}));
+  EXPECT_EQ(r.ax, 0xFFFF) << "the mouse driver is installed";
+  EXPECT_EQ(log.calls(), (std::vector<InterruptCall>{{0x10, 0x0F00}, {0x33, 0}}));
+
+  // What set_vector hands back can be put back.
+  Machine::InterruptHandler recorder = m.set_vector(0x33, nullptr);
+  ASSERT_TRUE(recorder);
+  r.ax = 0;
+  m.interrupt(0x33, r);
+  EXPECT_EQ(r.ax, 0) << "an empty vector returns at once";
+  EXPECT_EQ(log.calls().size(), 2u);
+  m.set_vector(0x33, std::move(recorder));
+  m.interrupt(0x33, r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+  EXPECT_EQ(log.calls().size(), 3u);
 }
 
 class KeysThenNothing : public FrontEnd {
