@@ -23,6 +23,7 @@
 #include "core/script.h"
 #include "host/host.h"
 #include "pc/machine.h"
+#include "pc/memory_drive.h"
 
 namespace {
 
@@ -106,9 +107,9 @@ Drive drive_before(const std::string& picture, Disk disk) {
   return drive;
 }
 
-Drive drive_after(const pc::DosFiles& files) {
+Drive drive_after(const pc::MemoryDrive& memory) {
   Drive drive;
-  for (const std::string& name : files.memory_names()) drive[name] = *files.memory_file(name);
+  for (const std::string& name : memory.names()) drive[name] = *memory.file(name);
   return drive;
 }
 
@@ -185,20 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Choices choices = choices_of(data, size);
   const Drive before =
       drive_before(std::string(reinterpret_cast<const char*>(data), size), choices.disk);
-  pc::Machine machine;
-  machine.files().use_memory(before);
-  pc::FileFaults& faults = machine.files().faults();
+  pc::MemoryDrive memory(before);
+  pc::FileFaults& faults = memory.faults();
   faults.fail_open_for_write = choices.disk == Disk::create_fails;
   faults.fail_close = choices.disk == Disk::close_fails;
   faults.fail_rename = choices.disk == Disk::rename_fails;
   if (choices.disk == Disk::fills_up) faults.write_budget = choices.room;
+  pc::Machine machine;
+  machine.files().use_drive(&memory);
   Watch watch(choices.box);
   machine.attach(&watch);
   const pc::RunResult result = machine.run(core::kGlyphcut, {"PIC"});
 
   check(result.ending == pc::Ending::program, "the program ends the run");
   check(result.status == 0 || result.status == 2, "the run succeeds or fails");
-  const Drive after = drive_after(machine.files());
+  const Drive after = drive_after(memory);
   if (result.status != 0) {
     check(after == before, "a run that saves nothing changes no file");
     return 0;

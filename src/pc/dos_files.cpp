@@ -1,6 +1,5 @@
 #include "pc/dos_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -13,7 +12,7 @@
 #include <stdexcept>
 
 #include "disk/paths.h"
-#include "pc/font8x14.h"
+#include "pc/cp437.h"
 
 namespace pc {
 namespace {
@@ -26,27 +25,6 @@ bool exists(const std::string& path) {
 bool is_directory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Code page 437 bytes as UTF-8; ASCII stays as it is.
-std::string cp437_name_to_utf8(const char* name) {
-  std::string out;
-  for (const char* p = name; *p != '\0'; ++p) {
-    const auto ch = static_cast<unsigned char>(*p);
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-      continue;
-    }
-    const char32_t c = kCp437ToUnicode[ch];
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 // Puts the finished file `source` in place of `target` on another file system: the contents go
@@ -72,57 +50,6 @@ std::optional<FileFailure> copy_over(const std::string& source, const std::strin
   const FileFailure failure{FileFailure::Step::replace, target, ok ? errno : error};
   ::unlink(temp.c_str());
   return failure;
-}
-
-// A stream over a file in memory, for fopencookie.
-struct MemoryStream {
-  std::shared_ptr<std::string> bytes;
-  std::size_t position = 0;
-  bool append = false;
-};
-
-ssize_t memory_read(void* cookie, char* buffer, std::size_t size) {
-  auto& stream = *static_cast<MemoryStream*>(cookie);
-  const std::string& bytes = *stream.bytes;
-  if (stream.position >= bytes.size()) return 0;
-  const std::size_t count = std::min(size, bytes.size() - stream.position);
-  std::memcpy(buffer, bytes.data() + stream.position, count);
-  stream.position += count;
-  return static_cast<ssize_t>(count);
-}
-
-ssize_t memory_write(void* cookie, const char* buffer, std::size_t size) {
-  auto& stream = *static_cast<MemoryStream*>(cookie);
-  std::string& bytes = *stream.bytes;
-  if (stream.append) stream.position = bytes.size();
-  try {
-    if (stream.position > bytes.size()) bytes.resize(stream.position);  // a hole reads as zeros
-    bytes.replace(stream.position, size, buffer, size);
-  } catch (const std::exception&) {
-    errno = ENOSPC;
-    return 0;
-  }
-  stream.position += size;
-  return static_cast<ssize_t>(size);
-}
-
-int memory_seek(void* cookie, off64_t* offset, int whence) {
-  auto& stream = *static_cast<MemoryStream*>(cookie);
-  off64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<off64_t>(stream.position);
-  if (whence == SEEK_END) base = static_cast<off64_t>(stream.bytes->size());
-  if (*offset < -base) {
-    errno = EINVAL;
-    return -1;
-  }
-  *offset += base;
-  stream.position = static_cast<std::size_t>(*offset);
-  return 0;
-}
-
-int memory_close(void* cookie) {
-  delete static_cast<MemoryStream*>(cookie);
-  return 0;
 }
 
 // Opens a host file as fopen does with `mode` (r, w or a, then +, b and x), but only a regular
@@ -183,93 +110,131 @@ std::optional<FileFailure> replace_file(const std::string& source, const std::st
   return copy_over(source, target, mode);
 }
 
+// --- the host's disk ---
+
+bool HostDisk::present(const std::string& path) const {
+  return new_files_.contains(path) || exists(path);
+}
+
+std::string HostDisk::resolve(const std::string& name) const {
+  if (name.empty() || present(name)) return name;
+  for (const auto& made : new_files_) {  // in byte order, so the first match wins
+    if (::strcasecmp(made.first.c_str(), name.c_str()) == 0) return made.first;
+  }
+  return disk::find_folded(name);
+}
+
+int HostDisk::open(DosFile& file, const std::string& mode) {
+  const std::string& path = file.path;
+  if (is_directory(path)) return EISDIR;
+  off_t size = 0;
+  if (file.writable && !present(path)) {
+    auto made = disk::NewFile::create(path);
+    if (auto* failure = std::get_if<FileFailure>(&made)) return failure->error;
+    auto& created = std::get<disk::NewFile>(made);
+    file.host = open_regular(created.path(), mode.substr(0, mode.find('x')), size);
+    if (file.host == nullptr) return errno;
+    new_files_.insert_or_assign(path, std::move(created));
+    return 0;
+  }
+  const auto made = new_files_.find(path);
+  file.host = open_regular(made != new_files_.end() ? made->second.path() : path, mode, size);
+  if (file.host == nullptr) return errno;
+  // A picture is read a byte at a time through the stream: a buffer that holds all of a small
+  // one brings it in with one read.
+  if (!file.writable) {
+    constexpr off_t kLargestBuffer = 1 << 16;
+    const auto bytes =
+        static_cast<std::size_t>(std::clamp<off_t>(size + 1, BUFSIZ, kLargestBuffer));
+    file.buffer = std::make_unique<char[]>(bytes);
+    std::setvbuf(file.host, file.buffer.get(), _IOFBF, bytes);
+  }
+  return 0;
+}
+
+int HostDisk::remove(const std::string& path) {
+  if (new_files_.erase(path) == 1 || std::remove(path.c_str()) == 0) return 0;
+  return errno;
+}
+
+std::optional<FileFailure> HostDisk::rename(const std::string& from, const std::string& to) {
+  const std::string source = resolve(from);
+  const auto made = new_files_.find(source);
+  if (made == new_files_.end()) return replace_file(source, resolve(to));
+  if (auto failure = put_in_place(made->second, resolve(to))) return failure;
+  new_files_.erase(made);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> HostDisk::put_in_place(disk::NewFile& file, const std::string& target) {
+  const auto refused = [&](int error) {
+    return FileFailure{FileFailure::Step::replace, disk::link_target(target), error};
+  };
+  disk::Outputs at_once;
+  disk::Outputs& outputs = outputs_ != nullptr ? *outputs_ : at_once;
+  std::optional<std::size_t> index = outputs.find(target);
+  if (!index) {
+    if (const int error = disk::replace_error(disk::destination(target)); error != 0) {
+      return refused(error);
+    }
+    auto added = outputs.add(target, "'" + target + "'");
+    if (std::holds_alternative<std::string>(added)) return refused(EPERM);
+    index = std::get<std::size_t>(added);
+  }
+  if (auto failure = outputs.adopt(*index, file)) return failure;
+  if (&outputs == &at_once && !at_once.commit().empty()) {
+    return refused(disk::replace_error(disk::destination(target)));
+  }
+  return std::nullopt;
+}
+
+void HostDisk::discard_created() { new_files_.clear(); }
+
+std::optional<FileFailure> HostDisk::finish_created() {
+  std::optional<FileFailure> last;
+  for (auto made = new_files_.begin(); made != new_files_.end();) {
+    if (auto failure = put_in_place(made->second, made->first)) last = std::move(failure);
+    made = new_files_.erase(made);
+  }
+  return last;
+}
+
+// --- the program's streams ---
+
 DosFiles::~DosFiles() { close_all(); }
 
 void DosFiles::fail(FileFailure::Step step, const std::string& path, int error) {
   last_failure_ = FileFailure{step, path, error};
 }
 
-std::string DosFiles::host_name(const char* name) const {
-  return name_bytes_ == NameBytes::cp437 ? cp437_name_to_utf8(name) : name;
+void DosFiles::use_drive(Drive* drive) {
+  if (!open_.empty()) throw std::logic_error("the drive changes only while no file is open");
+  drive_ = drive != nullptr ? drive : &disk_;
 }
 
-std::string DosFiles::resolve(const char* name) const {
-  const std::string path = host_name(name);
-  if (path.empty() || present(path)) return path;
-  if (in_memory_) {
-    for (const auto& entry : memory_) {  // in byte order, so the first match wins
-      if (::strcasecmp(entry.first.c_str(), path.c_str()) == 0) return entry.first;
-    }
-    return path;
-  }
-  for (const auto& made : new_files_) {  // in byte order, so the first match wins
-    if (::strcasecmp(made.first.c_str(), path.c_str()) == 0) return made.first;
-  }
-  return disk::find_folded(path);
+std::string DosFiles::host_name(const char* name) const {
+  return name_bytes_ == NameBytes::cp437 ? pc::cp437_name_to_utf8(name) : name;
 }
+
+std::string DosFiles::resolve(const char* name) const { return drive_->resolve(host_name(name)); }
 
 DosFile* DosFiles::open(const char* name, const char* mode) {
   if (name == nullptr || mode == nullptr || *name == '\0') return nullptr;
   const char kind = mode[0];
   if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
   const bool update = std::strchr(mode, '+') != nullptr;
-  const bool writable = kind != 'r' || update;
-  const std::string path = resolve(name);
-  const FileFailure::Step step = writable ? FileFailure::Step::create : FileFailure::Step::open;
-  if (writable && faults_.fail_open_for_write) {
-    fail(step, path, EACCES);
-    return nullptr;
-  }
-  if (!in_memory_ && is_directory(path)) {
-    fail(step, path, EISDIR);
-    return nullptr;
-  }
+  auto file = std::make_unique<DosFile>();
+  file->path = resolve(name);
+  file->writable = kind != 'r' || update;
   std::string host_mode(1, kind);
   if (update) host_mode += '+';
   host_mode += 'b';                                         // the host keeps no text translation
   if (std::strchr(mode, 'x') != nullptr) host_mode += 'x';  // create only: fail if it exists
-  const bool creates = writable && !present(path);
-  off_t size = 0;
-  std::FILE* host = nullptr;
-  if (in_memory_) {
-    host = open_in_memory(path, host_mode);
-  } else if (creates) {
-    auto made = disk::NewFile::create(path);
-    if (auto* failure = std::get_if<FileFailure>(&made)) {
-      fail(step, path, failure->error);
-      return nullptr;
-    }
-    auto& file = std::get<disk::NewFile>(made);
-    host = open_regular(file.path(), host_mode.substr(0, host_mode.find('x')), size);
-    if (host == nullptr) {
-      fail(step, path, errno);
-      return nullptr;
-    }
-    new_files_.insert_or_assign(path, std::move(file));
-  } else {
-    const auto made = new_files_.find(path);
-    host = open_regular(made != new_files_.end() ? made->second.path() : path, host_mode, size);
-  }
-  if (host == nullptr) {
-    fail(step, path, errno);
+  if (const int error = drive_->open(*file, host_mode); error != 0) {
+    fail(file->writable ? FileFailure::Step::create : FileFailure::Step::open, file->path, error);
     return nullptr;
   }
-  if (creates && in_memory_) created_.push_back(path);
-  auto file = std::make_unique<DosFile>();
-  // A picture is read a byte at a time through the stream: a buffer that holds all of a small
-  // one brings it in with one read.
-  if (!in_memory_ && !writable) {
-    constexpr off_t kLargestBuffer = 1 << 16;
-    const auto bytes =
-        static_cast<std::size_t>(std::clamp<off_t>(size + 1, BUFSIZ, kLargestBuffer));
-    file->buffer = std::make_unique<char[]>(bytes);
-    std::setvbuf(host, file->buffer.get(), _IOFBF, bytes);
-  }
-  file->host = host;
-  file->path = path;
-  file->writable = writable;
   open_.push_back(std::move(file));
-  ++opened_;
   return open_.back().get();
 }
 
@@ -277,14 +242,9 @@ int DosFiles::close(DosFile* file) {
   const auto it =
       std::find_if(open_.begin(), open_.end(), [file](const auto& f) { return f.get() == file; });
   if (it == open_.end()) throw std::logic_error("fclose of a stream that is not open");
-  bool ok = std::fclose(file->host) == 0;
+  const bool ok = std::fclose(file->host) == 0;
   if (!ok) fail(FileFailure::Step::close, file->path, errno);
-  if (file->writable && faults_.fail_close) {
-    ok = false;
-    fail(FileFailure::Step::close, file->path, EIO);
-  }
   open_.erase(it);
-  ++closed_;
   return ok ? 0 : -1;
 }
 
@@ -310,80 +270,29 @@ std::size_t DosFiles::write(const void* src, std::size_t size, std::size_t count
     file->error = true;
     return 0;
   }
-  std::size_t bytes = size * count;
-  int full = 0;
-  if (faults_.write_budget) {
-    if (bytes > *faults_.write_budget) full = ENOSPC;
-    bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, *faults_.write_budget));
-    *faults_.write_budget -= bytes;
-  }
-  const std::size_t written = std::fwrite(src, 1, bytes, file->host);
+  const std::size_t written = std::fwrite(src, 1, size * count, file->host);
   if (written < size * count) {
     file->error = true;
-    fail(FileFailure::Step::write, file->path, full != 0 ? full : errno);
+    fail(FileFailure::Step::write, file->path, errno);
   }
   return written / size;
 }
 
 int DosFiles::remove(const char* name) {
   const std::string path = resolve(name);
-  if (new_files_.erase(path) == 1) return 0;
-  if (in_memory_ ? memory_.erase(path) == 1 : std::remove(path.c_str()) == 0) return 0;
-  if (in_memory_) errno = ENOENT;
-  fail(FileFailure::Step::remove, path, errno);
-  return -1;
-}
-
-int DosFiles::rename(const char* from, const char* to) {
-  const std::string source = resolve(from);
-  if (faults_.fail_rename) {
-    fail(FileFailure::Step::replace, resolve(to), EIO);
+  if (const int error = drive_->remove(path); error != 0) {
+    fail(FileFailure::Step::remove, path, error);
     return -1;
   }
-  if (in_memory_) {
-    const auto found = memory_.find(source);
-    if (found == memory_.end()) {
-      fail(FileFailure::Step::replace, resolve(to), ENOENT);
-      return -1;
-    }
-    const std::shared_ptr<std::string> bytes = found->second;
-    memory_.erase(found);
-    memory_[resolve(to)] = bytes;
-  } else if (const auto made = new_files_.find(source); made != new_files_.end()) {
-    if (auto failure = put_in_place(made->second, resolve(to))) {
-      last_failure_ = std::move(failure);
-      return -1;
-    }
-    new_files_.erase(made);
-    return 0;
-  } else if (auto failure = replace_file(source, resolve(to))) {
-    last_failure_ = std::move(failure);
-    return -1;
-  }
-  std::erase(created_, source);  // finished: it has its final name
   return 0;
 }
 
-std::optional<FileFailure> DosFiles::put_in_place(disk::NewFile& file, const std::string& target) {
-  const auto refused = [&](int error) {
-    return FileFailure{FileFailure::Step::replace, disk::link_target(target), error};
-  };
-  disk::Outputs at_once;
-  disk::Outputs& outputs = outputs_ != nullptr ? *outputs_ : at_once;
-  std::optional<std::size_t> index = outputs.find(target);
-  if (!index) {
-    if (const int error = disk::replace_error(disk::destination(target)); error != 0) {
-      return refused(error);
-    }
-    auto added = outputs.add(target, "'" + target + "'");
-    if (std::holds_alternative<std::string>(added)) return refused(EPERM);
-    index = std::get<std::size_t>(added);
+int DosFiles::rename(const char* from, const char* to) {
+  if (auto failure = drive_->rename(host_name(from), host_name(to))) {
+    last_failure_ = std::move(failure);
+    return -1;
   }
-  if (auto failure = outputs.adopt(*index, file)) return failure;
-  if (&outputs == &at_once && !at_once.commit().empty()) {
-    return refused(disk::replace_error(disk::destination(target)));
-  }
-  return std::nullopt;
+  return 0;
 }
 
 void DosFiles::close_all() {
@@ -391,66 +300,7 @@ void DosFiles::close_all() {
 }
 
 void DosFiles::finish_created() {
-  for (auto made = new_files_.begin(); made != new_files_.end();) {
-    if (auto failure = put_in_place(made->second, made->first)) last_failure_ = std::move(failure);
-    made = new_files_.erase(made);
-  }
-}
-
-void DosFiles::discard_created() {
-  new_files_.clear();
-  for (const std::string& path : created_) {
-    if (in_memory_) {
-      memory_.erase(path);
-    } else {
-      ::unlink(path.c_str());
-    }
-  }
-  created_.clear();
-}
-
-bool DosFiles::present(const std::string& path) const {
-  return in_memory_ ? memory_.contains(path) : new_files_.contains(path) || exists(path);
-}
-
-void DosFiles::use_memory(const std::map<std::string, std::string>& files) {
-  if (!open_.empty()) throw std::logic_error("files go to memory only while none is open");
-  in_memory_ = true;
-  created_.clear();
-  memory_.clear();
-  for (const auto& [name, bytes] : files) memory_[name] = std::make_shared<std::string>(bytes);
-}
-
-const std::string* DosFiles::memory_file(const std::string& name) const {
-  const auto found = memory_.find(name);
-  return found != memory_.end() ? found->second.get() : nullptr;
-}
-
-std::vector<std::string> DosFiles::memory_names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : memory_) names.push_back(entry.first);
-  return names;
-}
-
-std::FILE* DosFiles::open_in_memory(const std::string& path, const std::string& mode) {
-  const auto found = memory_.find(path);
-  const bool creates = found == memory_.end();
-  if (creates ? mode[0] == 'r' : mode.back() == 'x') {
-    errno = creates ? ENOENT : EEXIST;
-    return nullptr;
-  }
-  auto bytes = creates ? std::make_shared<std::string>() : found->second;
-  auto* stream = new MemoryStream{bytes, 0, mode[0] == 'a'};
-  // fopencookie reads only the mode's first letter and its '+', so the 'x' does no harm.
-  std::FILE* file =
-      ::fopencookie(stream, mode.c_str(), {memory_read, memory_write, memory_seek, memory_close});
-  if (file == nullptr) {
-    delete stream;
-    return nullptr;
-  }
-  if (creates) memory_.emplace(path, std::move(bytes));
-  if (mode[0] == 'w') stream->bytes->clear();
-  return file;
+  if (auto failure = drive_->finish_created()) last_failure_ = std::move(failure);
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace pc {
 namespace {
@@ -28,9 +29,11 @@ Machine::Machine(const MachineConfig& config)
       memory_(ega_.get()),
       video_bios_(*this, config.ega),
       mouse_(*this, config.mouse_driver),
-      mouse_installed_(config.mouse),
       console_(video_bios_),
-      heap_(config.heap_first_segment, config.heap_end_segment) {}
+      heap_(config.heap_first_segment, config.heap_end_segment) {
+  vectors_[kVideoInterrupt] = [this](CpuRegs& regs) { video_bios_.service(regs); };
+  if (config.mouse) vectors_[kMouseInterrupt] = [this](CpuRegs& regs) { mouse_.service(regs); };
+}
 
 Machine::~Machine() = default;
 
@@ -102,25 +105,11 @@ RunResult Machine::run(const Program& program, const std::vector<std::string>& a
 }
 
 void Machine::interrupt(std::uint8_t number, CpuRegs& regs) {
-  if (log_interrupts_) interrupt_log_.push_back({number, regs.ax});
-  if (const auto hook = hooks_.find(number); hook != hooks_.end()) {
-    hook->second(regs);
-    return;
-  }
-  switch (number) {
-    case kVideoInterrupt:
-      video_bios_.service(regs);
-      break;
-    case kMouseInterrupt:
-      if (mouse_installed_) mouse_.service(regs);
-      break;
-    default:  // the vector points at an IRET
-      break;
-  }
+  if (const InterruptHandler& handler = vectors_[number]) handler(regs);
 }
 
-void Machine::hook_interrupt(std::uint8_t number, InterruptHandler handler) {
-  hooks_[number] = std::move(handler);
+Machine::InterruptHandler Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
+  return std::exchange(vectors_[number], std::move(handler));
 }
 
 void Machine::out_port(std::uint16_t port, std::uint8_t value) {

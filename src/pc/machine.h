@@ -5,10 +5,10 @@
 // finds the machine that is running it through Machine::current().
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,12 +63,6 @@ struct Program {
   int (*main)(int argc, char** argv);
 };
 
-struct InterruptCall {
-  std::uint8_t number;
-  std::uint16_t ax;
-  friend bool operator==(const InterruptCall&, const InterruptCall&) = default;
-};
-
 class Machine {
  public:
   explicit Machine(const MachineConfig& config = {});
@@ -87,11 +81,20 @@ class Machine {
 
   void attach(FrontEnd* front_end) { front_end_ = front_end; }
 
-  // Software interrupt `number` with the registers in `regs`, answered in place. A vector
-  // that nothing serves returns at once and leaves the registers as they were.
+  // Software interrupt `number` with the registers in `regs`, answered in place by the
+  // handler in its vector. A vector that nothing serves returns at once and leaves the
+  // registers as they were.
   void interrupt(std::uint8_t number, CpuRegs& regs);
+  // The interrupt vectors, read and set as with DOS's functions 35h and 25h. At power-on 10h
+  // holds the video BIOS and, with a mouse, 33h the mouse driver; every other vector is empty,
+  // an IRET. A handler put in front of another chains to it by calling the one it replaced.
+  // A handler does not change its own vector while it runs.
   using InterruptHandler = std::function<void(CpuRegs&)>;
-  void hook_interrupt(std::uint8_t number, InterruptHandler handler);  // for tests
+  [[nodiscard]] const InterruptHandler& vector(std::uint8_t number) const {
+    return vectors_[number];
+  }
+  // Returns the handler that was there.
+  InterruptHandler set_vector(std::uint8_t number, InterruptHandler handler);
 
   void out_port(std::uint16_t port, std::uint8_t value);
 
@@ -113,9 +116,6 @@ class Machine {
   // Ends the run if a break is pending: DOS checks for Ctrl+C at its calls.
   void check_break();
 
-  void log_interrupts(bool on) { log_interrupts_ = on; }
-  [[nodiscard]] const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
-
   Memory& memory() { return memory_; }
   [[nodiscard]] Ega* ega() { return ega_.get(); }
   [[nodiscard]] const Ega* ega() const { return ega_.get(); }
@@ -123,7 +123,6 @@ class Machine {
   [[nodiscard]] const VideoBios& video_bios() const { return video_bios_; }
   MouseDriver& mouse() { return mouse_; }
   [[nodiscard]] const MouseDriver& mouse() const { return mouse_; }
-  [[nodiscard]] bool mouse_installed() const { return mouse_installed_; }
   Keyboard& keyboard() { return keyboard_; }
   Console& console() { return console_; }
   DosFiles& files() { return files_; }
@@ -134,7 +133,6 @@ class Machine {
   Memory memory_;
   VideoBios video_bios_;
   MouseDriver mouse_;
-  bool mouse_installed_;
   Keyboard keyboard_;
   Console console_;
   DosFiles files_;
@@ -147,9 +145,7 @@ class Machine {
   // Changes whenever the program changed the screen or the front end fed the mouse.
   [[nodiscard]] std::uint64_t activity() const;
 
-  std::map<std::uint8_t, InterruptHandler> hooks_;
-  bool log_interrupts_ = false;
-  std::vector<InterruptCall> interrupt_log_;
+  std::array<InterruptHandler, 256> vectors_;
 };
 
 // Makes a machine the one that the run-time serves, for as long as it lives. Machine::run

@@ -81,10 +81,6 @@ bool MouseDriver::cursor_visible() const {
   return visibility_ == 0 && !in_exclusion;
 }
 
-std::uint32_t MouseDriver::calls(std::uint16_t function) const {
-  return function < calls_.size() ? calls_[function] : 0;
-}
-
 MouseDriver::View MouseDriver::view() const {
   return {
       x_,
@@ -192,8 +188,6 @@ void MouseDriver::for_each_saved(F&& f) {
 
 void MouseDriver::service(CpuRegs& r) {
   const std::uint16_t function = r.ax;
-  ++total_calls_;
-  if (function < calls_.size()) ++calls_[function];
   const View before = view();
 
   switch (function) {

@@ -59,10 +59,6 @@ class MouseDriver {
   // The video BIOS reports every mode set, so that positions follow the new screen.
   void mode_changed(std::uint8_t mode);
 
-  // How often each function was called, for tests that count interrupts.
-  [[nodiscard]] std::uint32_t calls(std::uint16_t function) const;
-  [[nodiscard]] std::uint32_t total_calls() const { return total_calls_; }
-
  private:
   struct ButtonCounters {
     std::uint16_t presses = 0, releases = 0;
@@ -108,8 +104,6 @@ class MouseDriver {
   std::uint16_t text_cursor_type_ = 0, text_screen_mask_ = 0x77FF, text_cursor_mask_ = 0x7700;
   std::uint16_t text_first_line_ = 6, text_last_line_ = 7;
   MouseCursorShape shape_;
-  std::array<std::uint32_t, 256> calls_{};
-  std::uint32_t total_calls_ = 0;
   std::uint64_t generation_ = 0;
   std::uint64_t input_generation_ = 0;
 };

@@ -19,6 +19,7 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/memory_drive.h"
 #include "tool/main/glyphcut.h"
 #include "window/desktop_mouse.h"
 #include "window/frame.h"
@@ -199,16 +200,17 @@ EMSCRIPTEN_KEEPALIVE int glyphcut_cut(const char* name, const std::uint8_t* pict
                                       std::size_t size) {
   g_icon.clear();
   const std::string base(name);
-  pc::Machine machine;
-  machine.files().use_memory(
+  pc::MemoryDrive drive(
       {{base + ".PCX", std::string(reinterpret_cast<const char*>(picture), size)}});
+  pc::Machine machine;
+  machine.files().use_drive(&drive);
   Page page(base + ".PCX");
   machine.attach(&page);
   const pc::RunResult result = machine.run(kGlyphcut, {base});
   machine.attach(nullptr);
   page.finish(machine);
   if (result.ending != pc::Ending::program) return -1;
-  if (const std::string* icon = machine.files().memory_file(base + ".ICN")) g_icon = *icon;
+  if (const std::string* icon = drive.file(base + ".ICN")) g_icon = *icon;
   return result.status;
 }
 

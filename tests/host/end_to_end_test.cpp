@@ -7,6 +7,7 @@
 
 #include "core/script.h"
 #include "host/host.h"
+#include "pc/memory_drive.h"
 #include "process.h"
 #include "tool/pcx_fixture.h"
 
@@ -193,7 +194,7 @@ TEST(EndToEnd, TheScreenshotShowsThePictureInThePaletteColoursWithoutTheCursor) 
   }
 }
 
-// Runs the program in this process, so that the file layer can be made to fail.
+// Runs the program in this process, on a machine set up by the test: its drive, its memory.
 struct InProcess {
   pc::Machine machine;
   int status = -1;
@@ -206,45 +207,45 @@ struct InProcess {
   }
 };
 
+// On a drive in memory that fails as a disk does.
 TEST(EndToEnd, AnIconThatWasNotSavedIsReportedAndTheOldOneSurvives) {
   struct Case {
     const char* what;
-    void (*arrange)(pc::Machine&);
+    void (*arrange)(pc::FileFaults&);
     const char* graphics_text;  // printed while the picture is still on the screen
     const char* reason;
   };
   const Case cases[] = {
-      {"the folder refuses new files",
-       [](pc::Machine& m) { m.files().faults().fail_open_for_write = true; }, " ERROR OPENING [",
-       "[ CANNOT CREATE "},
-      {"the disk fills up", [](pc::Machine& m) { m.files().faults().write_budget = 10; }, nullptr,
+      {"the folder refuses new files", [](pc::FileFaults& f) { f.fail_open_for_write = true; },
+       " ERROR OPENING [", "[ CANNOT CREATE "},
+      {"the disk fills up", [](pc::FileFaults& f) { f.write_budget = 10; }, nullptr,
        "[ ERROR WRITING "},
-      {"the close fails", [](pc::Machine& m) { m.files().faults().fail_close = true; }, nullptr,
+      {"the close fails", [](pc::FileFaults& f) { f.fail_close = true; }, nullptr,
        "[ ERROR WRITING "},
-      {"the rename fails", [](pc::Machine& m) { m.files().faults().fail_rename = true; }, nullptr,
+      {"the rename fails", [](pc::FileFaults& f) { f.fail_rename = true; }, nullptr,
        "[ ERROR WRITING "},
   };
+  const Bytes picture = fixture::solid_picture(64, 64, 12);
   for (const Case& c : cases) {
-    fixture::TempDir dir;
-    const std::string name = dir.file("ROSE");
-    dir.write("ROSE.PCX", fixture::solid_picture(64, 64, 12));
-    dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+    pc::MemoryDrive drive(
+        {{"ROSE.PCX", std::string(picture.begin(), picture.end())}, {"ROSE.ICN", "old"}});
+    c.arrange(drive.faults());
     InProcess p;
-    c.arrange(p.machine);
-    EXPECT_EQ(p.run(name, {0, 0, 40, 40}), 2) << c.what;
+    p.machine.files().use_drive(&drive);
+    EXPECT_EQ(p.run("ROSE", {0, 0, 40, 40}), 2) << c.what;
     const std::string& out = p.machine.console().transcript();
     if (c.graphics_text != nullptr) {
-      EXPECT_NE(out.find(c.graphics_text + name + ".ICN]\n"), std::string::npos) << out;
+      EXPECT_NE(out.find(std::string(c.graphics_text) + "ROSE.ICN]\n"), std::string::npos) << out;
     }
     EXPECT_NE(out.find("AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[040] BROW:[040]\n"),
               std::string::npos)
         << c.what;
-    EXPECT_NE(out.find(std::string(c.reason) + name + ".ICN ] - [ NOTHING SAVED ]\n"),
+    EXPECT_NE(out.find(std::string(c.reason) + "ROSE.ICN ] - [ NOTHING SAVED ]\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("has been saved"), std::string::npos) << c.what;
-    EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'})) << c.what;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+    EXPECT_EQ(*drive.file("ROSE.ICN"), "old") << c.what;
+    EXPECT_EQ(drive.names(), (std::vector<std::string>{"ROSE.ICN", "ROSE.PCX"}))
         << c.what << ": no file left behind";
   }
 }

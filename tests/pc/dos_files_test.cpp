@@ -76,30 +76,6 @@ TEST_F(DosFilesTest, FoldersAndMissingFilesDoNotOpen) {
   EXPECT_EQ(files_.open(path("none.pcx").c_str(), "rb"), nullptr);
   EXPECT_EQ(files_.open(path("x").c_str(), "q"), nullptr);
   EXPECT_EQ(files_.open("", "rb"), nullptr);
-  EXPECT_EQ(files_.opened(), 0u);
-}
-
-TEST_F(DosFilesTest, FaultsMakeWritesShortAndClosesAndRenamesFail) {
-  files_.faults().write_budget = 5;
-  DosFile* f = files_.open(path("a.icn").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(files_.write("abcd", 1, 4, f), 4u);
-  EXPECT_EQ(files_.write("efgh", 4, 1, f), 0u) << "one byte fits, the item does not";
-  EXPECT_TRUE(f->error);
-  EXPECT_EQ(files_.close(f), 0);
-  files_.finish_created();  // as the end of a run does
-  EXPECT_EQ(read_file(path("a.icn")), "abcde");
-
-  files_.faults() = {};
-  files_.faults().fail_close = true;
-  f = files_.open(path("b.icn").c_str(), "wb");
-  EXPECT_EQ(files_.close(f), -1);
-  files_.faults().fail_rename = true;
-  EXPECT_EQ(files_.rename(path("b.icn").c_str(), path("c.icn").c_str()), -1);
-  EXPECT_FALSE(fs::exists(path("c.icn")));
-  files_.faults().fail_open_for_write = true;
-  EXPECT_EQ(files_.open(path("d.icn").c_str(), "wb"), nullptr);
-  EXPECT_NE(files_.open(path("b.icn").c_str(), "rb"), nullptr) << "reading is not affected";
 }
 
 TEST_F(DosFilesTest, ANewFileKeepsANameOfItsOwnUntilItIsPutInPlace) {
@@ -202,14 +178,6 @@ TEST_F(DosFilesTest, AFailureSaysWhichStepFailedOnWhichFileAndWhy) {
       {"a missing folder",
        [](DosFiles& f, const std::string& d) { f.open((d + "/no/x.icn").c_str(), "wbx"); },
        FileFailure::Step::create, "no/x.icn", ENOENT},
-      {"a full disk",
-       [](DosFiles& f, const std::string& d) {
-         f.faults().write_budget = 2;
-         DosFile* out = f.open((d + "/x.icn").c_str(), "wb");
-         f.write("abc", 1, 3, out);
-         f.close(out);
-       },
-       FileFailure::Step::write, "x.icn", ENOSPC},
   };
   for (const Case& c : cases) {
     DosFiles files;

@@ -384,20 +384,8 @@ TEST(MouseDriver, RegistersComeBackUnchangedWhenNothingAnswers) {
     EXPECT_EQ(out.si, in.si);
     EXPECT_EQ(out.di, in.di);
   }
-  EXPECT_EQ(without.mouse().total_calls(), 0u);
-}
-
-TEST(MouseDriver, CountsCallsByFunction) {
-  Machine m;
-  const std::uint16_t functions[] = {0x03, 0x00, 0x03, 0x55, 0x03, 0x0133};
-  for (const std::uint16_t function : functions) {
-    call(m, {.ax = function});
-  }
-  EXPECT_EQ(m.mouse().calls(0x03), 3u);
-  EXPECT_EQ(m.mouse().calls(0x00), 1u);
-  EXPECT_EQ(m.mouse().calls(0x55), 1u);
-  EXPECT_EQ(m.mouse().calls(0x01), 0u);
-  EXPECT_EQ(m.mouse().total_calls(), 6u);
+  EXPECT_FALSE(without.vector(kMouseInterrupt)) << "nothing serves interrupt 33h";
+  EXPECT_TRUE(with.vector(kMouseInterrupt));
 }
 
 }  // namespace

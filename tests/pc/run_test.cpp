@@ -2,11 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
+#include "pc/memory_drive.h"
 
 namespace pc {
 namespace {
@@ -56,17 +59,18 @@ TEST(Run, MainsResultOrExitsStatusBecomesTheStatus) {
 }
 
 TEST(Run, EachRunLoadsTheProgramAfreshAndClosesWhatItLeftOpen) {
+  static MemoryDrive drive(std::map<std::string, std::string>{{"ZEROS", std::string(16, '\0')}});
   Machine m;
+  m.files().use_drive(&drive);
   const int loads = g_loads;
   g_body = [] {
-    dos::FILE* f = dos::fopen(zeros_file().c_str(), "rb");
-    g_value = f != nullptr ? 1 : 0;
+    dos::FILE* f = dos::fopen("ZEROS", "rb");
+    g_value = f != nullptr ? static_cast<int>(drive.open_streams()) : 0;
     return 0;
   };
   EXPECT_EQ(m.run(kProgram, {}).status, 0);
   EXPECT_EQ(g_value, 1);
-  EXPECT_EQ(m.files().open_count(), 0u);
-  EXPECT_EQ(m.files().closed(), 1u);
+  EXPECT_EQ(drive.open_streams(), 0u);
   m.run(kProgram, {});
   EXPECT_EQ(g_loads, loads + 2);
 }
@@ -78,7 +82,7 @@ TEST(Run, RuntimeCallsOutsideARunAreAFaultOfTheCaller) {
 TEST(Interrupts, RegistersComeBackAsTheServiceLeftThem) {
   Machine m;
   UseMachine use(m);
-  m.hook_interrupt(0x60, [](CpuRegs& r) {
+  m.set_vector(0x60, [](CpuRegs& r) {
     r.bx = static_cast<std::uint16_t>(r.ax + 1);
     r.es = 0x1234;
     r.carry = true;
@@ -100,15 +104,29 @@ TEST(Interrupts, RegistersComeBackAsTheServiceLeftThem) {
   EXPECT_EQ(q.x.dx, 7);
 }
 
-TEST(Interrupts, TheLogRecordsNumberAndFunction) {
+TEST(Interrupts, AHandlerInFrontOfAVectorSeesEachCallAndTheServiceBehindStillAnswers) {
   Machine m;
-  m.log_interrupts(true);
+  const InterruptRecorder log(m);
   CpuRegs r;
   r.ax = 0x0F00;
   m.interrupt(0x10, r);
+  EXPECT_EQ(r.ax, 0x5003) << "the video BIOS: 80 columns, mode 3";
   r.ax = 0;
   m.interrupt(0x33, r);
-  EXPECT_EQ(m.interrupt_log(), (std::vector<InterruptCall>{{0x10, 0x0F00}, {0x33, 0}}));
+  EXPECT_EQ(r.ax, 0xFFFF) << "the mouse driver is installed";
+  EXPECT_EQ(log.calls(), (std::vector<InterruptCall>{{0x10, 0x0F00}, {0x33, 0}}));
+
+  // What set_vector hands back can be put back.
+  Machine::InterruptHandler recorder = m.set_vector(0x33, nullptr);
+  ASSERT_TRUE(recorder);
+  r.ax = 0;
+  m.interrupt(0x33, r);
+  EXPECT_EQ(r.ax, 0) << "an empty vector returns at once";
+  EXPECT_EQ(log.calls().size(), 2u);
+  m.set_vector(0x33, std::move(recorder));
+  m.interrupt(0x33, r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+  EXPECT_EQ(log.calls().size(), 3u);
 }
 
 class KeysThenNothing : public FrontEnd {

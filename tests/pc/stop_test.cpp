@@ -65,6 +65,12 @@ std::uint16_t poll_mouse() {
   return r.x.bx;
 }
 
+// The process's open file descriptors: a stream the run left open would hold one.
+std::size_t open_descriptors() {
+  const fs::path fds = "/proc/self/fd";
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(fds), {}));
+}
+
 void write_file(const std::string& path, const char* text) {
   dos::FILE* f = dos::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -75,6 +81,7 @@ void write_file(const std::string& path, const char* text) {
 TEST(Stop, SwitchingOffEndsTheRunInTextModeWithoutTheFilesItLeftUnfinished) {
   Folder folder;
   Machine m;
+  const std::size_t descriptors = open_descriptors();
   Answers off([](Machine&, Wait, bool) { return Pump::switched_off; });
   m.attach(&off);
   g_program = [&] {
@@ -93,7 +100,7 @@ TEST(Stop, SwitchingOffEndsTheRunInTextModeWithoutTheFilesItLeftUnfinished) {
   EXPECT_EQ(m.video_bios().mode(), 0x03);
   EXPECT_EQ(off.modes, std::vector<std::uint8_t>{0x10})
       << "the front end is not asked to show the screen of a run that was cut short";
-  EXPECT_EQ(m.files().open_count(), 0u);
+  EXPECT_EQ(open_descriptors(), descriptors) << "the open stream is closed";
   EXPECT_EQ(folder.names(), std::vector<std::string>{"DONE.ICN"}) << "finished files stay";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 #include "tool/gfx/graphics.h"
 #include "tool/main/glyphcut.h"
@@ -251,7 +252,7 @@ TEST(EgaPixelsToPlanes, GathersBitKOfEachPixelIntoPlaneK) {
 
 TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
   PlaneRig rig;
-  rig.m.log_interrupts(true);
+  const pc::InterruptRecorder log(rig.m);
   set_ega_mode();
   set_map_mask(0x1A2);  // the low byte; the register keeps four bits
   EXPECT_EQ(rig.ega().map_mask(), 0x02);
@@ -260,8 +261,7 @@ TEST(EgaModeAndMask, TextModeAndTheMapMaskGoThroughTheBiosAndTheSequencer) {
   EXPECT_EQ(rig.ega().plane_byte(0, 0), 0x00);
   set_text_mode();
   EXPECT_EQ(rig.m.video_bios().mode(), 0x03);
-  EXPECT_EQ(rig.m.interrupt_log(),
-            (std::vector<pc::InterruptCall>{{0x10, 0x0010}, {0x10, 0x0003}}));
+  EXPECT_EQ(log.calls(), (std::vector<pc::InterruptCall>{{0x10, 0x0010}, {0x10, 0x0003}}));
 }
 
 // --- start_graphics ---
@@ -304,9 +304,9 @@ TEST(EgaStartGraphics, WithoutAUsableAdapterPrintsWhyAndExitsWith1) {
     PlaneRig rig(pc::MachineConfig{.ega = c.ega});
     int enquiries = 0;
     if (c.lost_after_detection) {
-      rig.m.hook_interrupt(0x10, [&rig, &enquiries](pc::CpuRegs& r) {
+      rig.m.set_vector(0x10, [&enquiries, bios = rig.m.vector(0x10)](pc::CpuRegs& r) {
         if (r.ah() == 0x12 && ++enquiries > 1) return;  // no adapter answers: BL stays
-        rig.m.video_bios().service(r);
+        bios(r);
       });
     }
     EXPECT_EQ(exit_status([] { start_graphics(); }), 1);

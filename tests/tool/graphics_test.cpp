@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 
 namespace glyphcut {
@@ -24,16 +25,12 @@ constexpr std::uint16_t kVisibleBytes = kWidth / 8 * kHeight;
 constexpr std::array<std::int8_t, 16> kDefaultColours = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-int Int10Calls(const pc::Machine& m) {
-  return static_cast<int>(
-      std::count_if(m.interrupt_log().begin(), m.interrupt_log().end(),
-                    [](const pc::InterruptCall& c) { return c.number == 0x10; }));
-}
+int Int10Calls(const pc::InterruptRecorder& log) { return static_cast<int>(log.count(0x10)); }
 
-std::vector<std::uint16_t> Int10Functions(const pc::Machine& m, std::size_t from = 0) {
+std::vector<std::uint16_t> Int10Functions(const pc::InterruptRecorder& log, std::size_t from = 0) {
   std::vector<std::uint16_t> ax;
-  for (std::size_t i = from; i < m.interrupt_log().size(); ++i) {
-    if (m.interrupt_log()[i].number == 0x10) ax.push_back(m.interrupt_log()[i].ax);
+  for (std::size_t i = from; i < log.calls().size(); ++i) {
+    if (log.calls()[i].number == 0x10) ax.push_back(log.calls()[i].ax);
   }
   return ax;
 }
@@ -83,7 +80,7 @@ class GraphicsTest : public ::testing::Test {
 // --- Start-up, results, text mode, palette ---
 
 TEST_F(GraphicsTest, StartsMode10hWithTheLibraryState) {
-  machine_.log_interrupts(true);
+  const pc::InterruptRecorder log(machine_);
   EXPECT_EQ(registerfarbgidriver(EGAVGA_driver), kEgaDriver);
   EXPECT_EQ(graphresult(), kGrOk);
 
@@ -94,14 +91,14 @@ TEST_F(GraphicsTest, StartsMode10hWithTheLibraryState) {
   EXPECT_EQ(mode, kEgaHighMode);
 
   setwritemode(kXorPut);  // initgraph puts copy mode back
-  const std::size_t before = machine_.interrupt_log().size();
+  const std::size_t before = log.calls().size();
   driver = kEgaDriver;
   mode = kEgaHighMode;
   initgraph(&driver, &mode, "");
   EXPECT_EQ(driver, kEgaDriver);
   EXPECT_EQ(graphresult(), kGrOk);
   // Adapter check, mode in force, mode 10h.
-  EXPECT_EQ(Int10Functions(machine_, before), (std::vector<std::uint16_t>{0x1200, 0x0F00, 0x0010}));
+  EXPECT_EQ(Int10Functions(log, before), (std::vector<std::uint16_t>{0x1200, 0x0F00, 0x0010}));
   EXPECT_EQ(ega().mode(), 0x10);
   EXPECT_EQ(machine_.video_bios().mode(), 0x10);
 
@@ -164,7 +161,7 @@ TEST(GraphicsStartFailureTest, RefusesAndLeavesTheScreenAlone) {
     config.ega = c.ega;
     pc::Machine m(config);
     const pc::UseMachine use(m);
-    m.log_interrupts(true);
+    const pc::InterruptRecorder log(m);
     if (c.registered) registerfarbgidriver(EGAVGA_driver);
     std::int16_t driver = c.driver;
     std::int16_t mode = c.mode;
@@ -173,7 +170,7 @@ TEST(GraphicsStartFailureTest, RefusesAndLeavesTheScreenAlone) {
     EXPECT_EQ(graphresult(), c.code);
     EXPECT_EQ(graphresult(), kGrOk);
     EXPECT_EQ(m.video_bios().mode(), 0x03);
-    for (const std::uint16_t ax : Int10Functions(m)) EXPECT_NE(ax >> 8, 0x00) << "mode set";
+    for (const std::uint16_t ax : Int10Functions(log)) EXPECT_NE(ax >> 8, 0x00) << "mode set";
 
     // Graphics never started: nothing is drawn, nothing is restored.
     if (c.ega) m.ega()->set_pixel(3, 3, 6);
@@ -183,9 +180,9 @@ TEST(GraphicsStartFailureTest, RefusesAndLeavesTheScreenAlone) {
       EXPECT_EQ(m.ega()->pixel(0, 0), 0);
       EXPECT_EQ(m.ega()->pixel(3, 3), 6);
     }
-    const int calls = Int10Calls(m);
+    const int calls = Int10Calls(log);
     restorecrtmode();
-    EXPECT_EQ(Int10Calls(m), calls);
+    EXPECT_EQ(Int10Calls(log), calls);
   }
   gfx_load_data();
 }
@@ -262,29 +259,29 @@ TEST_F(GraphicsTest, ErrorMessagesAreDistinct) {
 }
 
 TEST_F(GraphicsTest, RestoreCrtModeOnlyOnceAndOnlyAfterStart) {
-  machine_.log_interrupts(true);
+  const pc::InterruptRecorder log(machine_);
   restorecrtmode();
-  EXPECT_EQ(Int10Calls(machine_), 0);
+  EXPECT_EQ(Int10Calls(log), 0);
 
   Start();
   // A second start must not take mode 10h for the mode to go back to.
   std::int16_t driver = kEgaDriver;
   std::int16_t mode = kEgaHighMode;
   initgraph(&driver, &mode, "");
-  const std::size_t before = machine_.interrupt_log().size();
+  const std::size_t before = log.calls().size();
   restorecrtmode();
-  EXPECT_EQ(Int10Functions(machine_, before), std::vector<std::uint16_t>{0x0003});
+  EXPECT_EQ(Int10Functions(log, before), std::vector<std::uint16_t>{0x0003});
   EXPECT_EQ(machine_.video_bios().mode(), 0x03);
   restorecrtmode();
-  EXPECT_EQ(machine_.interrupt_log().size(), before + 1);
+  EXPECT_EQ(log.calls().size(), before + 1);
 }
 
 TEST_F(GraphicsTest, LoadDataForgetsRegistrationAndRecordedMode) {
   Start();
   gfx_load_data();
-  machine_.log_interrupts(true);
+  const pc::InterruptRecorder log(machine_);
   restorecrtmode();
-  EXPECT_EQ(Int10Calls(machine_), 0);
+  EXPECT_EQ(Int10Calls(log), 0);
   std::int16_t driver = kEgaDriver;
   std::int16_t mode = kEgaHighMode;
   initgraph(&driver, &mode, "");
@@ -292,11 +289,11 @@ TEST_F(GraphicsTest, LoadDataForgetsRegistrationAndRecordedMode) {
 }
 
 TEST_F(GraphicsTest, SetAllPaletteNeedsGraphics) {
-  machine_.log_interrupts(true);
+  const pc::InterruptRecorder log(machine_);
   palettetype palette{16, {}};
   std::fill(std::begin(palette.colors), std::end(palette.colors), 0x2A);
   setallpalette(&palette);
-  EXPECT_EQ(Int10Calls(machine_), 0);
+  EXPECT_EQ(Int10Calls(log), 0);
   EXPECT_EQ(ega().palette(0), 0x00);
 }
 
@@ -325,10 +322,10 @@ TEST_F(GraphicsTest, SetAllPaletteKeepsNegativeEntriesAndLoadsAllSixteen) {
     SCOPED_TRACE(c.name);
     gfx_load_data();
     Start();
-    machine_.log_interrupts(true);
-    const std::size_t before = machine_.interrupt_log().size();
+    const pc::InterruptRecorder log(machine_);
+    const std::size_t before = log.calls().size();
     setallpalette(&c.palette);
-    EXPECT_EQ(Int10Functions(machine_, before), std::vector<std::uint16_t>(16, 0x1000));
+    EXPECT_EQ(Int10Functions(log, before), std::vector<std::uint16_t>(16, 0x1000));
     palettetype copy{};
     getpalette(&copy);
     for (int i = 0; i < 16; ++i) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 
 namespace glyphcut {
@@ -18,10 +19,13 @@ class MouseServices : public testing::Test {
  protected:
   MouseServices() { mouse_load_data(); }
 
-  std::uint32_t sent(std::uint16_t function) const { return m.mouse().calls(function); }
+  // The calls of a function of the mouse driver, and of all of them.
+  std::uint32_t sent(std::uint16_t function) const { return log.count(kMouse, function); }
+  std::uint32_t sent() const { return log.count(kMouse); }
 
   pc::Machine m;
   pc::UseMachine use{m};
+  pc::InterruptRecorder log{m};
 };
 
 TEST_F(MouseServices, ShowAndHideSendOnlyChanges) {
@@ -37,7 +41,7 @@ TEST_F(MouseServices, ShowAndHideSendOnlyChanges) {
 
 TEST_F(MouseServices, HideBeforeAnyShowSendsNothing) {
   EXPECT_EQ(mouse_hide(), 0);
-  EXPECT_EQ(m.mouse().total_calls(), 0u);
+  EXPECT_EQ(sent(), 0u);
 }
 
 TEST_F(MouseServices, DisabledShowDoesNothingButHideStillHides) {
@@ -72,12 +76,11 @@ TEST_F(MouseServices, VisibilityByFlag) {
 }
 
 TEST_F(MouseServices, WindowIsSentOnlyWhenItChanges) {
-  m.log_interrupts(true);
   mouse_set_window(0, 0, 639, 349);
   const std::vector<pc::InterruptCall> x_then_y = {{kMouse, 7}, {kMouse, 8}};
-  EXPECT_EQ(m.interrupt_log(), x_then_y);
+  EXPECT_EQ(log.calls(), x_then_y);
   mouse_set_window(0, 0, 639, 349);
-  EXPECT_EQ(m.interrupt_log().size(), 2u);
+  EXPECT_EQ(log.calls().size(), 2u);
   mouse_set_window(0, 0, 639, 300);
   EXPECT_EQ(sent(7), 1u);
   EXPECT_EQ(sent(8), 2u);
@@ -85,7 +88,7 @@ TEST_F(MouseServices, WindowIsSentOnlyWhenItChanges) {
   std::int16_t left = 0, top = 0, right = 0, bottom = 0;
   mouse_get_window(&left, &top, &right, &bottom);
   EXPECT_EQ((std::array{left, top, right, bottom}), (std::array<std::int16_t, 4>{0, 0, 639, 300}));
-  EXPECT_EQ(m.mouse().total_calls(), 3u);
+  EXPECT_EQ(sent(), 3u);
 }
 
 TEST_F(MouseServices, InitialCacheHoldsMinusOne) {
@@ -94,7 +97,7 @@ TEST_F(MouseServices, InitialCacheHoldsMinusOne) {
   EXPECT_EQ((std::array{left, top, right, bottom}), (std::array<std::int16_t, 4>{-1, -1, -1, -1}));
   mouse_set_x_range(-1, -1);
   mouse_set_y_range(-1, -1);
-  EXPECT_EQ(m.mouse().total_calls(), 0u);
+  EXPECT_EQ(sent(), 0u);
   mouse_set_x_range(-1, 0);  // one value equal is not enough
   EXPECT_EQ(sent(7), 1u);
 }
@@ -113,14 +116,14 @@ TEST_F(MouseServices, ResetKeepsTheCachedLimits) {
     SCOPED_TRACE(reset.name);
     mouse_load_data();
     mouse_set_window(10, 20, 300, 200);
-    const std::uint32_t before = m.mouse().total_calls();
+    const std::uint32_t before = sent();
     reset.run();
     std::int16_t left = 0, top = 0, right = 0, bottom = 0;
     mouse_get_window(&left, &top, &right, &bottom);
     EXPECT_EQ((std::array{left, top, right, bottom}),
               (std::array<std::int16_t, 4>{10, 20, 300, 200}));
     mouse_set_window(10, 20, 300, 200);
-    EXPECT_EQ(m.mouse().total_calls(), before + 1) << "only the reset itself";
+    EXPECT_EQ(sent(), before + 1) << "only the reset itself";
   }
 }
 
@@ -173,7 +176,7 @@ TEST_F(MouseServices, ButtonsAreBitsZeroAndOne) {
       {0x0004, 0, 0}, {0x0007, 1, 1}, {0xFFFC, 0, 0}, {0x8003, 1, 1},
   };
   std::uint16_t bits = 0;
-  m.hook_interrupt(kMouse, [&](pc::CpuRegs& r) { r.bx = bits; });
+  m.set_vector(kMouse, [&](pc::CpuRegs& r) { r.bx = bits; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
     bits = c.bits;
@@ -204,13 +207,14 @@ TEST(MouseInfo, FailureLeavesTheOutParameters) {
                                           .mouse_type = 2,
                                           .irq = 0xFF}});
     const pc::UseMachine use_it(machine);
+    const pc::InterruptRecorder calls(machine);
     using Words = std::array<std::int16_t, 4>;
     Words out = {-7, -7, -7, -7};
     EXPECT_EQ(mouse_info(&out[0], &out[1], &out[2], &out[3]), answers ? 1 : 0);
     // Bytes widen with zeros: F1h and FFh stay positive.
     const Words expected = answers ? Words{9, 0xF1, 2, 0xFF} : Words{-7, -7, -7, -7};
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(machine.mouse().calls(0x24), 1u);
+    EXPECT_EQ(calls.count(kMouse, 0x24), 1u);
   }
 }
 
@@ -330,7 +334,7 @@ TEST_F(MouseServices, PlainRoutinesLoadAndTakeBackTheirRegisters) {
 
   std::vector<pc::CpuRegs> seen;
   pc::CpuRegs answer;
-  m.hook_interrupt(kMouse, [&](pc::CpuRegs& r) {
+  m.set_vector(kMouse, [&](pc::CpuRegs& r) {
     seen.push_back(r);
     r.ax = answer.ax;
     r.bx = answer.bx;

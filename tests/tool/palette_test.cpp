@@ -41,9 +41,9 @@ constexpr Converter kConverters[] = {{"pcx_palette_to_ega", via_ega},
 struct PaletteRig {
   PaletteRig() : use(m) {
     load_program();
-    m.hook_interrupt(0x10, [this](pc::CpuRegs& r) {
+    m.set_vector(0x10, [this, bios = m.vector(0x10)](pc::CpuRegs& r) {
       if (r.ax == 0x1000) loads.push_back(static_cast<std::uint16_t>(r.bl() << 8 | r.bh()));
-      m.video_bios().service(r);
+      bios(r);
     });
     start_graphics();
     loads.clear();

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/memory_drive.h"
 #include "tool/ega/ega.h"
 #include "tool/main/glyphcut.h"
 #include "tool/pcx_fixture.h"
@@ -49,19 +51,16 @@ class KeyCounter : public pc::FrontEnd {
   int waits = 0;
 };
 
-// Loads run inside their own folder, so messages name the file exactly as the program does.
-class InFolder {
+// A drive in memory that counts the streams opened on it.
+class CountingDrive : public pc::MemoryDrive {
  public:
-  explicit InFolder(const std::filesystem::path& folder)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
+  using MemoryDrive::MemoryDrive;
+  int open(pc::DosFile& file, const std::string& mode) override {
+    const int error = MemoryDrive::open(file, mode);
+    if (error == 0) ++opened;
+    return error;
   }
-  ~InFolder() { std::filesystem::current_path(previous_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  std::filesystem::path previous_;
+  std::uint32_t opened = 0;
 };
 
 // What one load_pcx on a fresh machine in mode 10h leaves behind.
@@ -70,7 +69,6 @@ struct Loaded {
   std::string text;
   int key_waits = 0;
   std::uint32_t opened = 0;
-  std::uint32_t closed = 0;
   std::size_t still_open = 0;
   std::size_t blocks = 0;
   std::array<std::uint8_t, 16> palette{};
@@ -101,11 +99,11 @@ struct Loaded {
 // No file at all when `file` is empty. RAM below the video window is filled with a canary
 // first, so that any byte written outside the picture block shows.
 Loaded load(const std::optional<Bytes>& file, const pc::MachineConfig& config = {}) {
-  fixture::TempDir dir;
-  const InFolder in(dir.path());
-  if (file) dir.write("ROSE.PCX", *file);
-
+  std::map<std::string, std::string> files;
+  if (file) files["ROSE.PCX"] = std::string(file->begin(), file->end());
+  CountingDrive drive(files);
   pc::Machine m(config);
+  m.files().use_drive(&drive);
   const pc::UseMachine use(m);
   KeyCounter keys;
   m.attach(&keys);
@@ -118,9 +116,8 @@ Loaded load(const std::optional<Bytes>& file, const pc::MachineConfig& config = 
   out.status = load_pcx("ROSE.PCX");
   out.text = m.console().transcript();
   out.key_waits = keys.waits;
-  out.opened = m.files().opened();
-  out.closed = m.files().closed();
-  out.still_open = m.files().open_count();
+  out.opened = drive.opened;
+  out.still_open = drive.open_streams();
   out.blocks = m.heap().blocks_in_use();
   out.palette = m.ega()->palette_registers();
   for (int p = 0; p < 4; ++p) {
@@ -307,8 +304,7 @@ TEST(LoadPcx, EveryPathReportsClosesTheFileAndReleasesItsBlock) {
     EXPECT_EQ(r.key_waits, c.key_waits);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.opened, c.opened);
-    EXPECT_EQ(r.closed, c.opened);
-    EXPECT_EQ(r.still_open, 0u);
+    EXPECT_EQ(r.still_open, 0u) << "what was opened is closed";
     EXPECT_EQ(r.blocks, 0u);
     if (c.corner >= 0) {
       EXPECT_EQ(r.pixel(0, 0), c.corner);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 #include "tool/main/glyphcut.h"
 
@@ -21,10 +22,9 @@ std::string rule(char left, char fill, char right) {
 
 TEST(RunSequence, WithoutArgumentOnlyTheUsageBoxIsPrintedAndNothingIsCalled) {
   pc::Machine m;
-  m.log_interrupts(true);
+  const pc::InterruptRecorder log(m);
   EXPECT_EQ(m.run(kProgram, {}).status, kExitOk);
-  EXPECT_TRUE(m.interrupt_log().empty());
-  EXPECT_EQ(m.mouse().total_calls(), 0u);
+  EXPECT_TRUE(log.calls().empty()) << "not even the mouse driver's";
 
   const std::string& out = m.console().transcript();
   std::vector<std::string> lines;
@@ -61,10 +61,10 @@ TEST(RunSequence, WithoutArgumentOnlyTheUsageBoxIsPrintedAndNothingIsCalled) {
 
 TEST(RunSequence, WithoutAMouseDriverTheRunStopsBeforeLoadingOrGraphics) {
   pc::Machine m(pc::MachineConfig{.mouse = false});
-  m.log_interrupts(true);
+  const pc::InterruptRecorder log(m);
   EXPECT_EQ(m.run(kProgram, {"ROSE"}).status, kExitFailure);
   EXPECT_EQ(m.console().transcript(), "[ NOT MOUSE INSTALLED ] - [ EXITING ]\n");
-  EXPECT_EQ(m.interrupt_log(), (std::vector<pc::InterruptCall>{{0x33, 0x0000}}))
+  EXPECT_EQ(log.calls(), (std::vector<pc::InterruptCall>{{0x33, 0x0000}}))
       << "one reset, and restoring a text mode that never changed calls nothing";
   EXPECT_EQ(m.video_bios().mode(), 0x03);
 }

@@ -4,9 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
 #include "tool/ega/ega.h"
 #include "tool/gfx/graphics.h"
@@ -107,7 +109,7 @@ class SelectionTest : public ::testing::Test {
   Selection select(std::map<int, MouseState> states) {
     Timeline timeline(std::move(states));
     machine_.attach(&timeline);
-    machine_.log_interrupts(true);
+    if (!log_) log_.emplace(machine_);
     const Selection s = select_area();
     machine_.attach(nullptr);
     screens_ = timeline.screens();
@@ -117,7 +119,7 @@ class SelectionTest : public ::testing::Test {
   // The functions of the mouse calls made during the selection, in order.
   std::vector<std::uint16_t> mouse_functions() const {
     std::vector<std::uint16_t> out;
-    for (const auto& call : machine_.interrupt_log()) {
+    for (const auto& call : log_->calls()) {
       if (call.number == 0x33) out.push_back(call.ax);
     }
     return out;
@@ -125,6 +127,7 @@ class SelectionTest : public ::testing::Test {
 
   pc::Machine machine_;
   pc::UseMachine use_;
+  std::optional<pc::InterruptRecorder> log_;  // from the first selection on
   Screen picture_;
   std::vector<std::shared_ptr<const Screen>> screens_;
 };
