@@ -57,14 +57,12 @@ int tolerate_late_wakeups(Display* display, XErrorEvent* error) {
 }
 
 // When the X server goes away, Xlib calls its IO error handler and then exit(1), from wherever
-// the program was, with words of its own. This one never returns: the cleanup removes what
-// was being written, one line says what happened, and the status is 2, as for any run that
-// did not end well. Once the program has left its picture it may have saved its icon, so the
-// line says that instead. SDL 2 sets no IO error handler, so this one stays to the end.
+// the program was, with words of its own. This one never returns: the cleanup removes every
+// new file that is not in place yet (an icon is put in place only after the window is gone),
+// one line says what happened, and the status is 2, as for any run that did not end well.
+// SDL 2 sets no IO error handler, so this one stays to the end.
 std::atomic<void (*)() noexcept> g_cleanup{nullptr};
 constexpr char kLostMidRun[] = "glyphcut: the display went away; nothing was saved\n";
-constexpr char kLostAfterRun[] =
-    "glyphcut: the display went away as the program finished; its icon was not verified\n";
 constexpr char kLostViewer[] = "glyphcut: the display went away\n";
 std::atomic<const char*> g_lost_says{kLostMidRun};
 static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free &&
@@ -187,8 +185,6 @@ class Window final : public pc::FrontEnd {
 
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
     if (!shown_window_ || mode == pc::kModeEgaHigh) return;
-    // The program has made its cut, or given up, by now: it may have saved an icon.
-    g_lost_says.store(kLostAfterRun);
     // Back to text: what the program printed last in the picture stays up for a moment.
     if (!closed_ && !machine.break_requested() &&
         (redraw_all_ || machine.screen_generation() != presented_)) {
