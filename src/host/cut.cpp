@@ -14,6 +14,14 @@
 #include "host/signals.h"
 
 namespace host {
+
+namespace {
+constexpr std::string_view kCutTakes[] = {"--window",     "--headless", "--select", "--events",
+                                          "--screenshot", "--console",  "--scale",  "--no-aspect"};
+}  // namespace
+
+const CommandLine kCutLine{Command::cut, "a cut", kCutTakes};
+
 namespace {
 
 // A script of a person's actions is read whole, and checked, before anything runs.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <initializer_list>
+#include <string_view>
 
 #include "pc/hardware.h"
 
@@ -17,51 +17,44 @@ std::optional<int> parse_int(const std::string& text) {
   return value;
 }
 
-// Which commands each option applies to.
-struct Rule {
-  const char* option;
-  std::initializer_list<Command> commands;
-};
-constexpr Command kCut = Command::cut, kSheet = Command::sheet, kToPng = Command::to_png,
-                  kView = Command::view;
-const Rule kRules[] = {
-    {"--window", {kCut, kView}},    {"--headless", {kCut, kSheet}},
-    {"--select", {kCut}},           {"--events", {kCut}},
-    {"--screenshot", {kCut}},       {"--sheet", {kSheet}},
-    {"--to-png", {kToPng}},         {"--view", {kView}},
-    {"--palette", {kToPng, kView}}, {"--console", {kCut, kSheet}},
-    {"--scale", {kCut, kView}},     {"--no-aspect", {kCut}},
-};
+// The commands, each with the options that it declares beside its code.
+const CommandLine* const kCommands[] = {&kCutLine, &kSheetLine, &kToPngLine, &kViewLine};
 
-const char* command_name(Command command) {
-  switch (command) {
-    case Command::sheet:
-      return "--sheet";
-    case Command::to_png:
-      return "--to-png";
-    case Command::view:
-      return "--view";
-    case Command::cut:
-      break;
+const CommandLine& line_of(Command command) {
+  for (const CommandLine* line : kCommands) {
+    if (line->command == command) return *line;
   }
-  return "a cut";
+  return kCutLine;
+}
+
+bool takes(const CommandLine& line, std::string_view option) {
+  return std::find(line.takes.begin(), line.takes.end(), option) != line.takes.end();
 }
 
 // The first option given that does not apply to the command, and what it goes with instead.
 std::optional<std::string> misplaced(const std::vector<std::string>& given, Command command) {
+  const CommandLine& line = line_of(command);
   for (const std::string& option : given) {
-    for (const Rule& rule : kRules) {
-      if (option != rule.option) continue;
-      if (std::find(rule.commands.begin(), rule.commands.end(), command) != rule.commands.end()) {
-        break;
-      }
-      std::string goes;
-      for (const Command other : rule.commands) {
-        goes += goes.empty() ? "" : (other == *(rule.commands.end() - 1) ? " or " : ", ");
-        goes += command_name(other);
-      }
-      return option + " does not go with " + command_name(command) + ": it goes with " + goes;
+    if (option == "--help" || option == "-h" || option == "--version" || takes(line, option)) {
+      continue;
     }
+    for (const CommandLine* other : kCommands) {
+      if (option == other->name) {
+        return option + " and " + line.name +
+               " cannot be used together: each is a command of "
+               "its own";
+      }
+    }
+    std::vector<const char*> others;
+    for (const CommandLine* other : kCommands) {
+      if (takes(*other, option)) others.push_back(other->name);
+    }
+    std::string goes;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      goes += i == 0 ? "" : i + 1 == others.size() ? " or " : ", ";
+      goes += others[i];
+    }
+    return option + " does not go with " + line.name + ": it goes with " + goes;
   }
   return std::nullopt;
 }
@@ -187,7 +180,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (auto why = misplaced(given, options.command)) return *why;
   if ((options.command == Command::to_png || options.command == Command::view) &&
       !options.program_args.empty()) {
-    return std::string(command_name(options.command)) + " runs no program: '" +
+    return std::string(line_of(options.command).name) + " runs no program: '" +
            options.program_args.front() + "' is one word too many";
   }
   return options;

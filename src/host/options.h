@@ -4,7 +4,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,6 +18,15 @@ enum class FrontEndChoice { automatic, window, headless };
 
 // What a command line asks for; each takes only the options that apply to it.
 enum class Command { cut, sheet, to_png, view };
+
+// A command as the command line knows it: its name in messages and the options that it takes.
+// Each command's file declares its own.
+struct CommandLine {
+  Command command;
+  const char* name;
+  std::span<const std::string_view> takes;
+};
+extern const CommandLine kCutLine, kSheetLine, kToPngLine, kViewLine;
 
 struct Options {
   FrontEndChoice front_end = FrontEndChoice::automatic;

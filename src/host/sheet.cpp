@@ -17,6 +17,13 @@
 #include "host/signals.h"
 
 namespace host {
+
+namespace {
+constexpr std::string_view kSheetTakes[] = {"--sheet", "--headless", "--console"};
+}  // namespace
+
+const CommandLine kSheetLine{Command::sheet, "--sheet", kSheetTakes};
+
 namespace {
 
 // A DOS name: up to eight letters, digits, '_' and '-'.

@@ -13,6 +13,13 @@
 #include "tool/main/glyphcut.h"
 
 namespace host {
+
+namespace {
+constexpr std::string_view kToPngTakes[] = {"--to-png", "--palette"};
+}  // namespace
+
+const CommandLine kToPngLine{Command::to_png, "--to-png", kToPngTakes};
+
 namespace {
 
 // The front end that takes the palette registers when the program first asks where the

@@ -5,6 +5,12 @@
 
 namespace host {
 
+namespace {
+constexpr std::string_view kViewTakes[] = {"--view", "--palette", "--scale", "--window"};
+}  // namespace
+
+const CommandLine kViewLine{Command::view, "--view", kViewTakes};
+
 int view_icon(const Options& options, const ImageViewer& view) {
   const std::string& icon_path = *options.view;
   auto loaded = load_icon(icon_path, options.palette);
