@@ -67,8 +67,15 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     program_args.front() = name->bytes;
   }
 
+  const bool scripted = options.select.has_value() || options.events_file.has_value();
+  // Without NAME the program only prints its usage box: no window is ever wanted for that.
+  const bool want_window = open_window && (options.front_end == FrontEndChoice::window ||
+                                           (options.front_end == FrontEndChoice::automatic &&
+                                            display_named() && !options.program_args.empty()));
+
   // Every file that the run may write, checked against every file that it reads before
-  // anything runs: no output ever replaces an input, nor another output.
+  // anything runs: no output ever replaces an input, nor another output. A look writes only
+  // its screenshot.
   disk::Outputs outputs;
   std::optional<std::size_t> icon_target;
   std::optional<std::size_t> screenshot_target;
@@ -77,8 +84,8 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   if (options.events_file) {
     outputs.add_input(*options.events_file, "the events file '" + *options.events_file + "'");
   }
-  if (named) {
-    outputs.add_input(name->picture, "the picture '" + name->picture + "'");
+  if (named) outputs.add_input(name->picture, "the picture '" + name->picture + "'");
+  if (named && (scripted || want_window || !options.screenshot)) {
     auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
     if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
     icon_target = std::get<std::size_t>(added);
@@ -98,13 +105,8 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     if (const auto* why = std::get_if<std::string>(&script)) return fail(*why);
     events = std::move(std::get<std::vector<core::ScriptEvent>>(script));
   }
-  const bool scripted = options.select.has_value() || options.events_file.has_value();
 
-  // Without NAME the program only prints its usage box: no window is ever wanted for that.
   std::unique_ptr<pc::FrontEnd> front_end;
-  const bool want_window = open_window && (options.front_end == FrontEndChoice::window ||
-                                           (options.front_end == FrontEndChoice::automatic &&
-                                            display_named() && !options.program_args.empty()));
   if (want_window) {
     auto opened = open_window(options, events);
     if (auto* window = std::get_if<std::unique_ptr<pc::FrontEnd>>(&opened)) {

@@ -103,6 +103,15 @@ TEST(Outputs, EachFaultIsRefusedBeforeAnythingRunsOrMended) {
       {"an escape sequence in a sheet name",
        [](const TempDir& d) { put(d, "boxes.txt", "\x1b[2JRED 0,0,7,0\n"); }, sheet, 2,
        "'\\x1B[2JRED' is not an icon name", nullptr},
+      {"a look at a picture whose icon may not be replaced: it cuts nothing",
+       [](const TempDir& d) { fs::create_directory(d.path() / "ROSE.ICN"); },
+       {"--headless", "--screenshot", "look.png", "ROSE"},
+       0,
+       "nothing was cut",
+       [](const TempDir& d) {
+         EXPECT_TRUE(fs::is_regular_file(d.file("look.png")));
+         EXPECT_TRUE(fs::is_directory(d.file("ROSE.ICN")));
+       }},
       {"a screenshot asked of a sheet",
        [](const TempDir& d) { put(d, "boxes.txt", "A 0,0,7,0\n"); },
        {"--sheet", "boxes.txt", "--screenshot", "shot.png", "ROSE"},
