@@ -231,7 +231,14 @@ and Space held down holds the left button, so a box can be pulled to the pixel
 without the mouse; L shows a loupe beside the pointer, G guides on every 8th
 column (where a byte of video memory begins, and an icon's left edge is cheapest
 for putimage). A key that the program waits for still reaches it.
-Closing the window, Ctrl+C or SIGTERM end the run at once, and nothing is saved.
+Closing the window, Ctrl+C, SIGTERM or SIGHUP end the run at once, and nothing is
+saved; a second signal ends the process at once, after removing every new file.
+
+Every file is checked before anything runs: an output that would replace an input
+(the picture, the sheet, the --palette picture, the events file) or another
+output, an icon named after a DOS device (CON, NUL, ...) and a file that you may
+not replace are refused. Files are written beside their names, proven, and put in
+place together. Each command takes only the options that apply to it.
 
 Exit status: 0 when the icon was saved (and for the usage box, a look with
 --screenshot, a sheet cut, a PNG written and an icon shown), 1 when graphics could
