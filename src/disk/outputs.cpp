@@ -228,8 +228,8 @@ int NewFile::rename_to(const std::string& target, bool replace) {
 }
 
 void Outputs::add_input(const std::string& path, std::string what) {
-  const std::string folded = find_folded(path);
-  inputs_.push_back({std::move(what), file_id(folded), destination(path)});
+  const std::string dest = destination(path);
+  inputs_.push_back({std::move(what), file_id(dest), dest});
 }
 
 std::string Outputs::key(const std::optional<FileId>& id, const std::string& destination) {
@@ -259,7 +259,7 @@ std::variant<std::size_t, std::string> Outputs::add(const std::string& path, std
            "another name";
   }
   const std::string shown = link_target(find_folded(path));
-  const std::string dest = destination(path);
+  const std::string dest = destination_of_found(shown);
   const std::optional<FileId> id = file_id(dest);
   if (const auto input = same_as_input(id, dest)) {
     return what + " would replace " + *input + "; choose another name";
@@ -329,7 +329,8 @@ std::string Outputs::close_stream(std::size_t target, std::FILE* stream) {
 
 std::optional<FileFailure> Outputs::adopt(std::size_t target, NewFile& file) {
   Target& t = targets_[target];
-  if (folder_of(file.path()) == folder_of(t.destination)) {
+  const auto here = file_id(folder_of(file.path()));
+  if (here && here == file_id(folder_of(t.destination))) {
     t.file = std::move(file);
     return std::nullopt;
   }
@@ -370,6 +371,11 @@ std::string Outputs::commit() {
   std::vector<Placed> placed;
   std::mt19937 random(std::random_device{}());
   std::string failed;
+  // The last file to go in place needs no way back: nothing after it can fail.
+  std::size_t last = targets_.size();
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i].file) last = i;
+  }
   for (std::size_t i = 0; i < targets_.size() && failed.empty(); ++i) {
     Target& t = targets_[i];
     if (!t.file) continue;
@@ -391,6 +397,8 @@ std::string Outputs::commit() {
         fail(errno);
         break;
       }
+    }
+    if (replaces && i != last) {
       // The old file keeps a second name until every new file is in place, to be put back.
       for (int attempt = 0; attempt < 100 && backup.empty(); ++attempt) {
         std::string name = backup_name(t.destination, random);

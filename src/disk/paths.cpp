@@ -84,9 +84,13 @@ std::optional<FileId> file_id(const std::string& path) {
 }
 
 std::string destination(const std::string& path) {
+  return destination_of_found(link_target(find_folded(path)));
+}
+
+std::string destination_of_found(const std::string& found) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path target = link_target(find_folded(path));
+  const fs::path target = found;
   fs::path whole = fs::absolute(target, error);
   if (error) whole = target;
   // The folder may hold links of its own; the file's name is kept as the links left it.

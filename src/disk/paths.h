@@ -33,6 +33,8 @@ std::optional<FileId> file_id(const std::string& path);
 // Where writing to `path` would land: found without regard to case, links followed, made
 // absolute and free of "." and "..". Two names with the same destination are one file.
 std::string destination(const std::string& path);
+// The same for a path that was already found and whose links were followed.
+std::string destination_of_found(const std::string& found);
 
 // Whether the base of a file name (before its first dot) is a device on DOS, where CON.ICN or
 // nul.pcx open the console or nothing at all, never a file.

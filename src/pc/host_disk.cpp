@@ -75,8 +75,15 @@ int HostDisk::open(DosFile& file, const std::string& mode) {
     auto made = disk::NewFile::create(path);
     if (auto* failure = std::get_if<FileFailure>(&made)) return failure->error;
     auto& created = std::get<disk::NewFile>(made);
-    file.host = open_regular(created.path(), mode.substr(0, mode.find('x')), size);
-    if (file.host == nullptr) return errno;
+    // The stream writes through a descriptor of its own on the new file; the file keeps its
+    // own for the proof.
+    const int fd = ::dup(created.descriptor());
+    file.host = fd >= 0 ? ::fdopen(fd, mode.substr(0, mode.find('x')).c_str()) : nullptr;
+    if (file.host == nullptr) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return error;
+    }
     new_files_.insert_or_assign(path, std::move(created));
     return 0;
   }
