@@ -6,6 +6,16 @@ namespace core {
 
 const pc::Program kGlyphcut{&glyphcut::load_program, &glyphcut::main};
 
+pc::Pump ScreenAtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
+  static_cast<void>(idle);
+  if (why == pc::Wait::key) return pc::Pump::no_more_input;
+  const pc::Ega& ega = *machine.ega();
+  planes.assign(ega.cells(), ega.cells() + pc::kBytesPerRow * pc::kScreenHeight);
+  palette = ega.palette_registers();
+  nothing_drawn = !ega.written_since_clear();
+  return pc::Pump::switched_off;
+}
+
 const char* stopped_reason(pc::Ending ending) {
   switch (ending) {
     case pc::Ending::switched_off:

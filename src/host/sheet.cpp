@@ -40,22 +40,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The screen as the program shows the picture, taken when it first asks where the mouse is;
-// then the run is switched off.
-class ScreenAtSelection : public pc::FrontEnd {
- public:
-  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
-    static_cast<void>(idle);
-    if (why == pc::Wait::key) return pc::Pump::no_more_input;
-    const pc::Ega& ega = *machine.ega();
-    planes.assign(ega.cells(), ega.cells() + pc::kBytesPerRow * pc::kScreenHeight);
-    nothing_drawn = !ega.written_since_clear();
-    return pc::Pump::switched_off;
-  }
-  core::Planes planes;
-  bool nothing_drawn = false;
-};
-
 }  // namespace
 
 std::variant<std::vector<SheetLine>, std::string> parse_sheet(const std::string& text) {
@@ -131,7 +115,7 @@ int cut_sheet(const Options& options) {
   pc::Machine machine;
   machine.console().set_host_output(stdout, options.console);
   machine.files().set_name_bytes(name.spelling);
-  ScreenAtSelection taker;
+  core::ScreenAtSelection taker;
   machine.attach(&taker);
   pc::RunResult result{};
   {
@@ -141,7 +125,7 @@ int cut_sheet(const Options& options) {
   machine.attach(nullptr);
   std::fflush(stdout);
   if (interrupted()) return fail("interrupted; nothing was cut");
-  if (taker.planes.empty()) {
+  if (!taker.taken()) {
     std::string why = "the program did not show it";
     if (const auto& failure = machine.files().last_failure()) why = disk::describe(*failure);
     fail("nothing was cut from '" + name.picture + "': " + why);

@@ -22,19 +22,6 @@ const CommandLine kToPngLine{Command::to_png, "--to-png", kToPngTakes};
 
 namespace {
 
-// The front end that takes the palette registers when the program first asks where the
-// mouse is, with the picture on the screen. Then the run is switched off.
-class PaletteAtSelection : public pc::FrontEnd {
- public:
-  pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
-    static_cast<void>(idle);
-    if (why == pc::Wait::key) return pc::Pump::no_more_input;
-    palette = machine.ega()->palette_registers();
-    return pc::Pump::switched_off;
-  }
-  std::optional<std::array<std::uint8_t, 16>> palette;
-};
-
 // What the program said, without its first line: why it would not show a picture.
 std::string program_words(const std::string& transcript) {
   std::string words;
@@ -55,11 +42,11 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   const core::ProgramName name = core::program_name(typed, lookup);
   pc::Machine machine;
   machine.files().set_name_bytes(name.spelling);
-  PaletteAtSelection taker;
+  core::ScreenAtSelection taker;
   machine.attach(&taker);
   static_cast<void>(machine.run(core::kGlyphcut, {name.bytes}));
   machine.attach(nullptr);
-  if (taker.palette) return *taker.palette;
+  if (taker.taken()) return taker.palette;
   std::string why;
   if (const auto& failure = machine.files().last_failure()) {
     why = disk::describe(*failure);

@@ -133,7 +133,8 @@ std::optional<FileFailure> HostDisk::put_in_place(disk::NewFile& file, const std
   }
   if (auto failure = outputs.adopt(*index, file)) return failure;
   if (&outputs == &at_once && !at_once.commit().empty()) {
-    return refused(disk::replace_error(disk::destination(target)));
+    const int error = disk::replace_error(disk::destination(target));
+    return refused(error != 0 ? error : EIO);
   }
   return std::nullopt;
 }
