@@ -113,17 +113,16 @@ Drive drive_after(const pc::MemoryDrive& memory) {
   return drive;
 }
 
-// The script, which also keeps the planes under the box as the selection begins: the program
+// Keeps the planes under the box as the selection begins: the program
 // draws nothing else before it captures them, and its boxes are drawn with exclusive or and
 // drawn again to remove them.
 class Watch : public pc::FrontEnd {
  public:
   explicit Watch(const Box& box)
-      : script_(core::select_script(box.x1, box.y1, box.x2, box.y2)),
-        box_(box),
-        columns_((box.left() + box.width() - 1) / 8 - box.left() / 8 + 1) {}
+      : box_(box), columns_((box.left() + box.width() - 1) / 8 - box.left() / 8 + 1) {}
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    static_cast<void>(idle);
     if (why == pc::Wait::mouse && !seen_ && machine.video_bios().mode() == pc::kModeEgaHigh) {
       seen_ = true;
       const pc::Ega& ega = *machine.ega();
@@ -137,7 +136,7 @@ class Watch : public pc::FrontEnd {
         }
       }
     }
-    return script_.pump(machine, why, idle);
+    return pc::Pump::go_on;
   }
 
   [[nodiscard]] bool seen() const { return seen_; }
@@ -148,7 +147,6 @@ class Watch : public pc::FrontEnd {
   }
 
  private:
-  core::ScriptedInput script_;
   Box box_;
   int columns_;
   bool seen_ = false;
@@ -196,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   machine.files().use_drive(&memory);
   Watch watch(choices.box);
   machine.attach(&watch);
+  core::push_script(machine.input(), core::select_script(choices.box.x1, choices.box.y1,
+                                                         choices.box.x2, choices.box.y2));
   const pc::RunResult result = machine.run(core::kGlyphcut, {"PIC"});
 
   check(result.ending == pc::Ending::program, "the program ends the run");

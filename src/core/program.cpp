@@ -25,6 +25,10 @@ const char* stopped_reason(pc::Ending ending) {
     case pc::Ending::input_ended:
       return "the scripted input ended while the program was still waiting for the mouse; "
              "nothing was saved";
+    case pc::Ending::abandoned:
+      return "the box was abandoned; nothing was saved";
+    case pc::Ending::left:
+      return "Escape was pressed; nothing was saved";
     case pc::Ending::program:
       break;
   }

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "pc/machine.h"
+#include "pc/hardware.h"
 
 namespace core {
 namespace {
@@ -61,42 +61,26 @@ std::vector<ScriptEvent> select_script(int x1, int y1, int x2, int y2) {
           {ScriptEvent::Kind::up}};
 }
 
-void apply_event(pc::Machine& machine, const ScriptEvent& event) {
-  pc::MouseDriver& mouse = machine.mouse();
+void push_event(pc::Input& input, const ScriptEvent& event) {
   switch (event.kind) {
     case ScriptEvent::Kind::move:
-      mouse.move_to(event.x, event.y);
+      input.move(event.x, event.y);
       break;
     case ScriptEvent::Kind::down:
-      mouse.set_buttons(mouse.buttons() | pc::kMouseLeftButton);
+      input.press(pc::kMouseLeftButton);
       break;
     case ScriptEvent::Kind::up:
-      mouse.set_buttons(static_cast<std::uint16_t>(mouse.buttons() & ~pc::kMouseLeftButton));
+      input.release(pc::kMouseLeftButton);
       break;
     case ScriptEvent::Kind::key:
-      machine.keyboard().press(event.key);
+      input.key(event.key);
       break;
   }
 }
 
-pc::Pump ScriptedInput::pump(pc::Machine& machine, pc::Wait why, bool idle) {
-  static_cast<void>(idle);  // polls are what time is made of here
-  if (why == pc::Wait::key) {
-    // A key wait lets time pass until the next key: what comes before it happens too.
-    while (next_ < events_.size()) {
-      const ScriptEvent& event = events_[next_++];
-      apply_event(machine, event);
-      polls_since_event_ = 0;
-      if (event.kind == ScriptEvent::Kind::key) return pc::Pump::go_on;
-    }
-    return pc::Pump::no_more_input;
-  }
-  if (next_ == events_.size()) return pc::Pump::no_more_input;
-  if (++polls_since_event_ >= kPollsPerEvent) {
-    apply_event(machine, events_[next_++]);
-    polls_since_event_ = 0;
-  }
-  return pc::Pump::go_on;
+void push_script(pc::Input& input, const std::vector<ScriptEvent>& events) {
+  for (const ScriptEvent& event : events) push_event(input, event);
+  input.close();
 }
 
 }  // namespace core

@@ -1,16 +1,17 @@
 #include "core/verify.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/icon.h"
 #include "pc/hardware.h"
+#include "tool/main/capture.h"
 
 namespace core {
 namespace {
-
-constexpr char kCaptureLine[] = "AREA CAPTURED: TCOL:[%d] TROW:[%d] BCOL:[%d] BROW:[%d]";
 
 std::string box_text(int x1, int y1, int x2, int y2) {
   return std::to_string(x1) + "," + std::to_string(y1) + " to " + std::to_string(x2) + "," +
@@ -19,16 +20,43 @@ std::string box_text(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
+std::optional<std::array<int, 4>> captured_box(const std::string& transcript) {
+  // The program's own format, read back: its text up to the first conversion marks the line,
+  // each conversion is a number, and the text between them must be there as it is.
+  const std::string_view format = glyphcut::kCaptureLine;
+  const std::size_t at = transcript.rfind(format.substr(0, format.find('%')));
+  if (at == std::string::npos) return std::nullopt;
+  std::array<int, 4> box{};
+  std::size_t numbers = 0;
+  std::size_t t = at;
+  for (std::size_t f = 0; f < format.size() && format[f] != '\n';) {
+    if (format[f] != '%') {
+      if (t >= transcript.size() || transcript[t] != format[f]) return std::nullopt;
+      ++f;
+      ++t;
+      continue;
+    }
+    f = format.find('d', f) + 1;  // the program's conversions are all %...d
+    const std::size_t start = t;
+    if (t < transcript.size() && transcript[t] == '-') ++t;
+    long value = 0;
+    while (t < transcript.size() && std::isdigit(static_cast<unsigned char>(transcript[t])) &&
+           value < 1000000) {
+      value = value * 10 + (transcript[t++] - '0');
+    }
+    if (t == start || transcript[t - 1] == '-' || numbers == box.size()) return std::nullopt;
+    box[numbers++] = static_cast<int>(transcript[start] == '-' ? -value : value);
+  }
+  if (numbers != box.size()) return std::nullopt;
+  return box;
+}
+
 Verdict verify_icon(const std::string& icon, const std::string& transcript,
                     std::span<const std::uint32_t> screen,
                     const std::vector<pc::Ega::Replaced>& undo) {
-  const std::size_t at = transcript.rfind("AREA CAPTURED:");
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (at == std::string::npos ||
-      std::sscanf(transcript.c_str() + at, kCaptureLine, &x1, &y1, &x2, &y2) != 4) {
-    return {false, "the program did not say which box it captured"};
-  }
-  return verify_box(icon, {x1, y1, x2, y2}, screen, undo);
+  const auto box = captured_box(transcript);
+  if (!box) return {false, "the program did not say which box it captured"};
+  return verify_box(icon, *box, screen, undo);
 }
 
 Verdict verify_box(const std::string& icon, const std::array<int, 4>& corners,

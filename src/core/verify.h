@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct Verdict {
   bool verified = false;
   std::string says;  // for stderr: what was checked, or what differs
 };
+
+// The box (x1, y1, x2, y2) that the program's last capture line in `transcript` names.
+std::optional<std::array<int, 4>> captured_box(const std::string& transcript);
 
 // `icon` is the file's bytes, `transcript` everything the program wrote to standard output
 // (its capture line names the box). The screen that the icon must show is `screen` (the whole

@@ -124,30 +124,35 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   pc::MachineConfig config;
   // Headless without a script, nothing moves a mouse: none is attached.
   config.mouse = front_end != nullptr || scripted || look;
-  if (look) {
-    front_end = std::make_unique<LookOnly>();
-  } else if (front_end == nullptr) {
-    front_end = std::make_unique<core::ScriptedInput>(std::move(events));
-  }
-  pc::Machine machine(config);
-  machine.console().set_host_output(stdout, options.console);
-  if (name) machine.files().set_name_bytes(name->spelling);
-  machine.files().send_outputs_to(&outputs);
-
-  AtSelection selection(*front_end, outputs, screenshot_target);
-  if (icon_target) selection.verify_icon_at(*icon_target);
-  machine.attach(&selection);
+  if (look) front_end = std::make_unique<LookOnly>();
+  // Abandoning a box in the window starts the program again, on a fresh machine, as a new run
+  // of it would; the screenshot, taken by the first run, is the same for every one.
+  std::optional<pc::Machine> machine;
+  std::optional<AtSelection> selection;
   pc::RunResult result{};
-  {
-    const SignalsReach signals(machine);
-    result = machine.run(core::kGlyphcut, program_args);
-  }
-  machine.attach(nullptr);
+  do {
+    if (machine) machine->attach(nullptr);
+    selection.reset();
+    machine.emplace(config);
+    // A window plays its script at a pace of its own; headless, all of it is queued at once.
+    if (front_end == nullptr) core::push_script(machine->input(), events);
+    machine->console().set_host_output(stdout, options.console);
+    if (name) machine->files().set_name_bytes(name->spelling);
+    machine->files().send_outputs_to(&outputs);
+    const bool again = result.ending == pc::Ending::abandoned;
+    selection.emplace(front_end.get(), outputs,
+                      again ? std::optional<std::size_t>{} : screenshot_target);
+    if (icon_target) selection->verify_icon_at(*icon_target);
+    machine->attach(&*selection);
+    const SignalsReach signals(*machine);
+    result = machine->run(core::kGlyphcut, program_args);
+  } while (result.ending == pc::Ending::abandoned && !interrupted());
+  machine->attach(nullptr);
   front_end.reset();  // closes the window, if there is one
   std::fflush(stdout);
 
   if (look && result.ending == pc::Ending::switched_off) {
-    if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+    if (const std::string problem = selection->screenshot_problem(); !problem.empty()) {
       return fail(problem);
     }
     if (interrupted()) return fail("interrupted; nothing was saved");
@@ -160,8 +165,8 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   }
   if (const char* reason = core::stopped_reason(result.ending)) return fail(reason);
   // The proof of the saved icon: the file as it is on the disk, against the screen.
-  if (result.status == 0 && name && selection.reached()) {
-    const std::optional<core::Verdict> verdict = selection.verdict(machine);
+  if (result.status == 0 && name && selection->reached()) {
+    const std::optional<core::Verdict> verdict = selection->verdict(*machine);
     if (!verdict || !verdict->verified) {
       return fail("'" + name->icon + "' is not the icon cut: " +
                   (verdict ? verdict->says : "it could not be checked"));
@@ -170,7 +175,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   }
   // What the user cannot see from the program's own words.
   if (result.status != 0 && name) {
-    if (const auto& failure = machine.files().last_failure()) {
+    if (const auto& failure = machine->files().last_failure()) {
       using Step = pc::FileFailure::Step;
       // The program writes its icon into a file of its own beside it first: name the icon.
       const bool beside = failure->step == Step::create || failure->step == Step::write ||
@@ -181,7 +186,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
       fail("the name '" + options.program_args.front().substr(0, 40) +
            "...' is too long for the system: a file name has at most " + std::to_string(NAME_MAX) +
            " bytes, a path " + std::to_string(PATH_MAX - 1));
-    } else if (const auto box = selection.too_large()) {
+    } else if (const auto box = selection->too_large()) {
       const auto& [x1, y1, x2, y2] = *box;
       fail("the box " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
            std::to_string(x2) + "," + std::to_string(y2) + " needs " +
@@ -201,12 +206,12 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
       fail("headless, give the box with --select X1,Y1,X2,Y2 or --events FILE");
     }
   }
-  if (selection.nothing_drawn()) {
+  if (selection->nothing_drawn()) {
     fail("warning: nothing of '" + name->picture +
          "' was drawn: the program draws pictures of one or four planes, and only whole "
          "lines of them; the screen is empty and an icon cut from it is all colour 0");
   }
-  if (const std::string problem = selection.screenshot_problem(); !problem.empty()) {
+  if (const std::string problem = selection->screenshot_problem(); !problem.empty()) {
     fail(problem);
     return result.status == 0 ? kFailure : result.status;
   }

@@ -57,7 +57,7 @@ pc::Pump AtSelection::pump(pc::Machine& machine, pc::Wait why, bool idle) {
       }
     }
   }
-  const pc::Pump answer = inner_.pump(machine, why, idle);
+  const pc::Pump answer = inner_ != nullptr ? inner_->pump(machine, why, idle) : pc::Pump::go_on;
   follow(machine.mouse());
   return answer;
 }

@@ -25,17 +25,17 @@ std::string write_png(std::FILE* out, const std::vector<std::uint8_t>& rgb, int 
 // Watches the moment that the area selection begins, which is when the program first asks
 // where the mouse is: takes the screenshot there, if one is wanted, sees whether the picture
 // was drawn, and from then on keeps what the BIOS's text replaces on the screen, so that the
-// icon can be checked against the screen that it was cut from. Everything is passed on to the front
-// end that shows and feeds the machine.
+// icon can be checked against the screen that it was cut from. Every turn is passed on to the
+// front end that shows and feeds the machine, if there is one.
 class AtSelection : public pc::FrontEnd {
  public:
   // The screenshot, if one is wanted, is written as target `screenshot` of `outputs`.
-  AtSelection(pc::FrontEnd& inner, disk::Outputs& outputs, std::optional<std::size_t> screenshot)
+  AtSelection(pc::FrontEnd* inner, disk::Outputs& outputs, std::optional<std::size_t> screenshot)
       : inner_(inner), outputs_(outputs), screenshot_(screenshot) {}
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override;
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
-    inner_.before_mode_set(machine, mode);
+    if (inner_ != nullptr) inner_->before_mode_set(machine, mode);
     if (mode != pc::kModeEgaHigh) check(machine);
   }
 
@@ -55,7 +55,7 @@ class AtSelection : public pc::FrontEnd {
   [[nodiscard]] std::optional<std::array<int, 4>> too_large() const;
 
  private:
-  pc::FrontEnd& inner_;
+  pc::FrontEnd* inner_;
   disk::Outputs& outputs_;
   std::optional<std::size_t> screenshot_;
   bool reached_ = false;

@@ -163,7 +163,7 @@ void gotoxy(int x, int y) {
 int getch() {
   pc::Machine& m = machine();
   while (!m.keyboard().has_key()) {
-    if (!m.pump(pc::Wait::key)) return '\r';  // no input will come: as if Enter were pressed
+    if (!m.poll(pc::Wait::key)) return '\r';  // no input will come: as if Enter were pressed
   }
   return m.keyboard().take_char();
 }

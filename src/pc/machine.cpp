@@ -105,7 +105,12 @@ RunResult Machine::run(const Program& program, const std::vector<std::string>& a
 }
 
 void Machine::interrupt(std::uint8_t number, CpuRegs& regs) {
-  if (const InterruptHandler& handler = vectors_[number]) handler(regs);
+  const InterruptHandler& handler = vectors_[number];
+  if (!handler) return;
+  // The mouse moved while the program was busy: what is due reaches the driver before it
+  // answers, as its hardware interrupt would have delivered it.
+  if (number == kMouseInterrupt && MouseDriver::reads_input(regs.ax)) poll(Wait::mouse);
+  handler(regs);
 }
 
 Machine::InterruptHandler Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
@@ -136,18 +141,29 @@ void Machine::check_break() {
   if (break_requested()) throw Stop{Ending::interrupted};
 }
 
-bool Machine::pump(Wait why) {
+bool Machine::poll(Wait why) {
   check_break();
-  if (front_end_ == nullptr) return false;
+  const bool delivered = why == Wait::mouse ? input_.at_mouse_poll(mouse_, keyboard_)
+                                            : input_.at_key_wait(mouse_, keyboard_);
+  // Nothing can come from an empty queue that is closed, or that no front end feeds.
+  const bool ended = input_.empty() && (input_.closed() || front_end_ == nullptr);
   bool idle = true;
   if (why == Wait::mouse) {
-    quiet_polls_ = activity() == last_activity_ ? quiet_polls_ + 1 : 0;
-    idle = quiet_polls_ >= kQuietPolls;
+    quiet_polls_ = !delivered && activity() == last_activity_ ? quiet_polls_ + 1 : 0;
+    idle = quiet_polls_ >= kQuietPolls && input_.empty();
+  } else {
+    idle = !keyboard_.has_key() && input_.empty();
   }
-  const std::uint64_t before = activity();
-  const Pump answer = front_end_->pump(*this, why, idle);
-  last_activity_ = activity();
-  if (last_activity_ != before) quiet_polls_ = 0;  // the program has something to react to
+  Pump answer = ended ? Pump::no_more_input : Pump::go_on;
+  if (front_end_ != nullptr) {
+    const std::uint64_t before = activity();
+    const Pump turn = front_end_->pump(*this, why, idle);
+    if (turn != Pump::go_on || !ended) answer = turn;
+    last_activity_ = activity();
+    if (last_activity_ != before) quiet_polls_ = 0;  // the program has something to react to
+  } else {
+    last_activity_ = activity();
+  }
   check_break();
   switch (answer) {
     case Pump::go_on:
@@ -157,9 +173,13 @@ bool Machine::pump(Wait why) {
       if (why == Wait::mouse && ++polls_without_input_ > kPollsWithoutInput) {
         throw Stop{Ending::input_ended};
       }
-      return false;
+      return why == Wait::mouse || keyboard_.has_key();
     case Pump::switched_off:
       throw Stop{Ending::switched_off};
+    case Pump::abandoned:
+      throw Stop{Ending::abandoned};
+    case Pump::left:
+      throw Stop{Ending::left};
   }
   return false;
 }

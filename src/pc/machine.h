@@ -20,6 +20,7 @@
 #include "pc/ega.h"
 #include "pc/front_end.h"
 #include "pc/hardware.h"
+#include "pc/input.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/mouse_driver.h"
@@ -49,6 +50,8 @@ enum class Ending {
   interrupted,   // a break (Ctrl+C) reached DOS
   input_ended,   // the program kept polling the mouse after the front end said that no more
                  // input would come
+  abandoned,     // the front end abandoned the box being pulled, to start the run again
+  left,          // the user left the front end (Escape with no box)
 };
 
 struct RunResult {
@@ -98,9 +101,14 @@ class Machine {
 
   void out_port(std::uint16_t port, std::uint8_t value);
 
-  // Called by the devices when the program waits for input. Returns false when no input will
-  // come; ends the run when the machine is switched off or a break is pending.
-  bool pump(Wait why);
+  // Where the front ends push the mouse's moves and buttons and the keys.
+  Input& input() { return input_; }
+
+  // The program waits for input: a key, or the mouse's state, which it reads through a
+  // function of interrupt 33h (interrupt() calls this before the driver answers). Delivers
+  // the queued input that is due and gives the front end its turn. Returns false when no
+  // input will come; ends the run when the front end says so or a break is pending.
+  bool poll(Wait why);
   // Called by the video BIOS before a mode set.
   void before_mode_set(std::uint8_t mode);
   // Increases with every change of what a front end shows: planes, palette, mode, text
@@ -138,6 +146,7 @@ class Machine {
   DosFiles files_;
   Arena heap_;
   FrontEnd* front_end_ = nullptr;
+  Input input_;
   std::atomic<bool> break_requested_{false};
   std::uint64_t last_activity_ = 0;  // what the program and the front end had done by the last poll
   int quiet_polls_ = 0;              // mouse polls in a row that found nothing changed

@@ -205,7 +205,6 @@ void MouseDriver::service(CpuRegs& r) {
       --visibility_;
       break;
     case kMouseGetPosition:  // position and buttons
-      machine_.pump(Wait::mouse);
       r.bx = buttons_;
       r.cx = reported(x_);
       r.dx = reported(y_);
@@ -217,7 +216,6 @@ void MouseDriver::service(CpuRegs& r) {
       break;
     case kMousePressData:
     case kMouseReleaseData:
-      machine_.pump(Wait::mouse);
       button_data(r, function == 0x05);
       break;
     case kMouseHorizontalLimits:
@@ -250,7 +248,6 @@ void MouseDriver::service(CpuRegs& r) {
       }
       break;
     case kMouseMotion:  // motion counters
-      machine_.pump(Wait::mouse);
       r.cx = static_cast<std::uint16_t>(mickey_x_);
       r.dx = static_cast<std::uint16_t>(mickey_y_);
       mickey_x_ = mickey_y_ = 0;
@@ -348,6 +345,11 @@ void MouseDriver::service(CpuRegs& r) {
   }
 
   if (view() != before) ++generation_;
+}
+
+bool MouseDriver::reads_input(std::uint16_t function) {
+  return function == kMouseGetPosition || function == kMousePressData ||
+         function == kMouseReleaseData || function == kMouseMotion;
 }
 
 void MouseDriver::move_to(int x, int y) {

@@ -41,6 +41,9 @@ class MouseDriver {
 
   // Interrupt 33h: AX holds the function number.
   void service(CpuRegs& regs);
+  // Whether a function reads the mouse's state: the program's poll, before which the machine
+  // lets time pass and delivers the input that is due.
+  static bool reads_input(std::uint16_t function);
 
   // Fed by a front end. Positions are clamped to the current limits.
   void move_to(int x, int y);

@@ -6,8 +6,8 @@
 // through Asyncify until the page has an event for it, so a waiting program costs the page
 // nothing and the page's own handlers run in the meantime. The handlers only queue what
 // happened (page.js); the pump takes the queue, so the machine changes only on its own thread
-// of control, between the program's polls. The frame, the pointer's queue and the live box
-// are the window's own pieces (src/window), which need no SDL.
+// of control, between the program's polls. The frame, the controls and the live box are the
+// screen library's (src/screen), shared with the window.
 #include <emscripten.h>
 
 #include <array>
@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "pc/console.h"
+#include "pc/cp437.h"
 #include "pc/machine.h"
 #include "pc/memory_drive.h"
-#include "tool/main/glyphcut.h"
-#include "window/desktop_mouse.h"
-#include "window/frame.h"
-#include "window/live_box.h"
+#include "screen/controls.h"
+#include "screen/frame.h"
+#include "screen/live_box.h"
 
 namespace {
 
@@ -63,25 +64,21 @@ EM_ASYNC_JS(void, pause_for_page, (), {
 
 class Page final : public pc::FrontEnd {
  public:
-  explicit Page(std::string picture) : picture_(std::move(picture)), frame_(window::kFrameBytes) {}
+  explicit Page(std::string picture) : picture_(std::move(picture)), frame_(screen::kFrameBytes) {}
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
     take_events(machine);
     if (stopped_) return pc::Pump::switched_off;
-    const bool fed = why == pc::Wait::mouse && mouse_.feed(machine.mouse());
     box_.follow(machine.mouse());
     show_words(machine, why == pc::Wait::key);
 
-    // A frame shows the screen only while it is whole: the program hides the cursor while it
-    // erases and redraws its box, and polls in between.
-    const bool whole = why == pc::Wait::key || idle || machine.mouse().cursor_visible();
+    const bool whole = screen::frame_is_whole(why, idle, machine.mouse());
     if (whole && machine.video_bios().graphics() && machine.screen_generation() != presented_ &&
         emscripten_get_now() >= last_frame_ + kFrameMilliseconds) {
       present(machine);
     }
 
-    const bool waiting =
-        why == pc::Wait::key ? !machine.keyboard().has_key() : idle && !fed && !mouse_.pending();
+    const bool waiting = idle && machine.input().empty();
     if (waiting) {
       // Show what the program has drawn before sleeping on it.
       if (whole && machine.video_bios().graphics() && machine.screen_generation() != presented_) {
@@ -117,17 +114,17 @@ class Page final : public pc::FrontEnd {
     while (take_event(e.data()) != 0) {
       switch (e[0]) {
         case kMove:
-          mouse_.move(e[1], e[2]);
+          machine.input().move(e[1], e[2]);
           break;
         case kButtons:
-          mouse_.set_buttons(static_cast<std::uint16_t>(e[1]));
+          machine.input().buttons(static_cast<std::uint16_t>(e[1]));
           break;
         case kKey:
           // A BIOS key word for the keys that type nothing; a character otherwise.
           if (e[2] != 0) {
-            machine.keyboard().press(static_cast<std::uint16_t>(e[2]));
+            machine.input().key(static_cast<std::uint16_t>(e[2]));
           } else if (const std::uint8_t ch = pc::cp437_of(static_cast<char32_t>(e[1])); ch != 0) {
-            machine.keyboard().press(ch);
+            machine.input().key(ch);
           }
           break;
         case kStop:
@@ -149,7 +146,7 @@ class Page final : public pc::FrontEnd {
 
   void present(pc::Machine& machine) {
     const pc::Ega& ega = *machine.ega();
-    window::compose(ega, machine.mouse(), frame_.data());
+    screen::compose(ega, machine.mouse(), frame_.data());
     std::array<pc::Rgb, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
       colours[i] = pc::palette_rgb(ega.palette(static_cast<int>(i)));
@@ -165,15 +162,16 @@ class Page final : public pc::FrontEnd {
     show_frame(rgba_.data());
     presented_ = machine.screen_generation();
     last_frame_ = emscripten_get_now();
-    if (std::string status = box_.title(picture_); status != status_) {
+    std::string status = picture_;
+    if (const std::string box = screen::describe(box_.state()); !box.empty()) status += " - " + box;
+    if (status != status_) {
       status_ = std::move(status);
       show_status(status_.c_str());
     }
   }
 
   std::string picture_;
-  window::DesktopMouse mouse_;
-  window::LiveBox box_;
+  screen::LiveBox box_;
   std::vector<std::uint8_t> frame_;  // colour indices
   std::vector<std::uint8_t> rgba_;
   std::uint64_t presented_ = ~std::uint64_t{0};
@@ -184,8 +182,6 @@ class Page final : public pc::FrontEnd {
   bool waited_for_key_ = false;
   bool stopped_ = false;
 };
-
-const pc::Program kGlyphcut{&glyphcut::load_program, &glyphcut::main};
 
 std::string g_icon;  // the last run's icon, empty when it saved none
 
@@ -206,7 +202,7 @@ EMSCRIPTEN_KEEPALIVE int glyphcut_cut(const char* name, const std::uint8_t* pict
   machine.files().use_drive(&drive);
   Page page(base + ".PCX");
   machine.attach(&page);
-  const pc::RunResult result = machine.run(kGlyphcut, {base});
+  const pc::RunResult result = machine.run(core::kGlyphcut, {base});
   machine.attach(nullptr);
   page.finish(machine);
   if (result.ending != pc::Ending::program) return -1;

@@ -1,32 +1,32 @@
+// The window front end: the machine's screen in an SDL2 window on the desktop. The desktop's
+// pointer, its buttons and the window's keys go through the shared controls into the
+// machine's input queue.
 #include "window/window.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
 #include <optional>
-#include <stdexcept>
 
-#include "pc/console.h"
+#include "pc/cp437.h"
 #include "pc/machine.h"
+#include "screen/controls.h"
+#include "screen/frame.h"
+#include "screen/live_box.h"
+#include "screen/paced_script.h"
 #include "tool/main/glyphcut.h"
-#include "window/desktop_mouse.h"
-#include "window/frame.h"
-#include "window/live_box.h"
-#include "window/paced_script.h"
+#include "window/keys.h"
+#include "window/video.h"
 
 namespace window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using screen::Box;
+using screen::CellRect;
 using std::chrono::milliseconds;
 
 // A frame at most every 1/120 s: a mouse that reports a thousand times a second costs no
@@ -41,84 +41,6 @@ constexpr milliseconds kBusyLook{2};
 constexpr milliseconds kLastPictureHold{500};
 // How long the title names the keys of the loupe and the byte guides.
 constexpr milliseconds kHintTime{4000};
-// Room that a window manager's frame takes from the desktop.
-constexpr int kDecorationRoom = 64;
-
-// SDL wakes its own blocked wait by sending an event to the window over a second connection.
-// When the window has just gone, the X server answers that with BadWindow, which Xlib's
-// default handler would turn into the end of the process, with status 1. The error is read
-// as SDL_Quit closes that connection, after SDL has put back the handler that it found at
-// SDL_Init: so this one is installed first.
-XErrorHandler g_x_errors = nullptr;
-
-int tolerate_late_wakeups(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_x_errors != nullptr ? g_x_errors(display, error) : 0;
-}
-
-// When the X server goes away, Xlib calls its IO error handler and then exit(1), from wherever
-// the program was, with words of its own. This one never returns: the cleanup removes every
-// new file that is not in place yet (an icon is put in place only after the window is gone),
-// one line says what happened, and the status is 2, as for any run that did not end well.
-// SDL 2 sets no IO error handler, so this one stays to the end.
-std::atomic<void (*)() noexcept> g_cleanup{nullptr};
-constexpr char kLostMidRun[] = "glyphcut: the display went away; nothing was saved\n";
-constexpr char kLostViewer[] = "glyphcut: the display went away\n";
-std::atomic<const char*> g_lost_says{kLostMidRun};
-static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free &&
-              std::atomic<const char*>::is_always_lock_free);
-
-[[noreturn]] int display_lost(Display*) {
-  if (void (*cleanup)() noexcept = g_cleanup.load()) cleanup();
-  const char* says = g_lost_says.load();
-  for (std::size_t left = std::strlen(says); left > 0;) {
-    const ssize_t written = ::write(STDERR_FILENO, says, left);
-    if (written <= 0) break;
-    says += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  ::_exit(2);
-}
-
-// BIOS key words (scan code high, character low) of the keys that type no text.
-std::optional<std::uint16_t> bios_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 0x1C0D;
-    case SDLK_ESCAPE:
-      return 0x011B;
-    case SDLK_BACKSPACE:
-      return 0x0E08;
-    case SDLK_TAB:
-      return 0x0F09;
-    case SDLK_UP:
-      return 0x4800;
-    case SDLK_DOWN:
-      return 0x5000;
-    case SDLK_LEFT:
-      return 0x4B00;
-    case SDLK_RIGHT:
-      return 0x4D00;
-    case SDLK_HOME:
-      return 0x4700;
-    case SDLK_END:
-      return 0x4F00;
-    case SDLK_PAGEUP:
-      return 0x4900;
-    case SDLK_PAGEDOWN:
-      return 0x5100;
-    case SDLK_INSERT:
-      return 0x5200;
-    case SDLK_DELETE:
-      return 0x5300;
-    default:
-      break;
-  }
-  if (key >= SDLK_F1 && key <= SDLK_F10)
-    return static_cast<std::uint16_t>((0x3B + key - SDLK_F1) << 8);
-  return std::nullopt;
-}
 
 // The picture's name as the program opens it, without its folder.
 std::string picture_name(const host::Options& options) {
@@ -129,14 +51,27 @@ std::string picture_name(const host::Options& options) {
   return path.substr(path.rfind('/') + 1);
 }
 
+std::uint16_t button_bit(std::uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return pc::kMouseLeftButton;
+    case SDL_BUTTON_RIGHT:
+      return pc::kMouseRightButton;
+    case SDL_BUTTON_MIDDLE:
+      return pc::kMouseMiddleButton;
+    default:
+      return 0;
+  }
+}
+
 class Window final : public pc::FrontEnd {
  public:
   Window(SDL_Window* window, const host::Options& options, std::vector<core::ScriptEvent> events)
       : window_(window),
         four_by_three_(options.keep_aspect),
         picture_(picture_name(options)),
-        frame_(kFrameBytes),
-        shown_(kFrameBytes) {
+        frame_(screen::kFrameBytes),
+        shown_(screen::kFrameBytes) {
     if (!events.empty()) script_.emplace(std::move(events));
   }
 
@@ -149,12 +84,18 @@ class Window final : public pc::FrontEnd {
   Window& operator=(const Window&) = delete;
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
+    if (&machine != machine_) {  // a new run: a box was abandoned
+      machine_ = &machine;
+      controls_.start(machine.mouse());
+      outcome_ = screen::Outcome::none;
+      redraw_all_ = true;
+    }
     if (!machine.video_bios().graphics()) {
       // Nothing to show: text goes to the terminal, and no key comes from it.
       return pc::Pump::no_more_input;
     }
-    if (!shown_window_) show();
-    key_wait_ = why == pc::Wait::key;
+    if (!shown_window_) show(machine);
+    controls_.set_key_wait(why == pc::Wait::key);
     // Asking the desktop for events costs more than a poll of the program: ask when the
     // program has caught up with what it was fed, and now and then while it is busy.
     const Clock::time_point now = Clock::now();
@@ -162,24 +103,20 @@ class Window final : public pc::FrontEnd {
       drain(machine);
       next_look_ = now + kBusyLook;
     }
-    if (closed_) return pc::Pump::switched_off;
-    const bool fed = why == pc::Wait::mouse && desktop_.feed(machine.mouse());
+    if (const auto answer = stop()) return *answer;
     if (script_) script_->play(machine, Clock::now());
-    box_.follow(machine.mouse());
+    follow(machine);
 
-    // A frame shows the screen only while it is whole: the program hides the cursor while it
-    // erases and redraws its box, and polls in between.
-    const bool whole = why == pc::Wait::key || idle || machine.mouse().cursor_visible();
+    const bool whole = screen::frame_is_whole(why, idle, machine.mouse());
     const bool changed = redraw_all_ || machine.screen_generation() != presented_;
     if (whole && changed && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
 
-    if (idle && !fed && !desktop_.pending()) {
+    if (idle && machine.input().empty()) {
       wait_for_event(machine, whole && machine.screen_generation() != presented_);
     }
-    if (closed_) return pc::Pump::switched_off;
-    if (script_ && (script_->finished() || (why == pc::Wait::key && !script_->key_left()))) {
-      return pc::Pump::no_more_input;
-    }
+    if (const auto answer = stop()) return *answer;
+    if (script_ && script_->finished()) machine.input().close();
+    if (script_ && why == pc::Wait::key && !script_->key_left()) return pc::Pump::no_more_input;
     return pc::Pump::go_on;
   }
 
@@ -198,12 +135,22 @@ class Window final : public pc::FrontEnd {
         }
       }
     }
+    // A run that starts again keeps its window up.
+    if (outcome_ == screen::Outcome::abandon) return;
     SDL_HideWindow(window_);
     shown_window_ = false;
   }
 
  private:
-  void show() {
+  // Why the run ends now, if it does.
+  std::optional<pc::Pump> stop() const {
+    if (closed_) return pc::Pump::switched_off;
+    if (outcome_ == screen::Outcome::abandon) return pc::Pump::abandoned;
+    if (outcome_ == screen::Outcome::leave) return pc::Pump::left;
+    return std::nullopt;
+  }
+
+  void show(pc::Machine& machine) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     shown_window_ = true;
@@ -219,7 +166,7 @@ class Window final : public pc::FrontEnd {
     y -= top;
     if (x >= 0 && y >= 0 && x < w && y < h) {
       show_desktop_pointer(x, y);
-      if (!script_) move(x, y);
+      if (!script_) pointer_at(machine, x, y, true);
     }
   }
 
@@ -229,7 +176,7 @@ class Window final : public pc::FrontEnd {
     if (surface == nullptr || (surface->w == surface_w_ && surface->h == surface_h_)) return false;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
-    layout_ = Layout(surface->w, surface->h, four_by_three_);
+    layout_ = screen::Layout(surface->w, surface->h, four_by_three_);
     int points_w = 0;
     int points_h = 0;
     SDL_GetWindowSize(window_, &points_w, &points_h);
@@ -258,33 +205,34 @@ class Window final : public pc::FrontEnd {
       drain(machine);
     }
     if (script_) script_->play(machine, Clock::now());
-    box_.follow(machine.mouse());
+    follow(machine);
   }
 
-  // Keys go to the keyboard at once; the mouse's motion and buttons join the queue of the
-  // desktop's mouse, which feeds them as the program polls.
+  // What the live box shows, and what the loupe keeps clear of.
+  void follow(const pc::Machine& machine) {
+    box_.follow(machine.mouse());
+    const screen::BoxState& b = box_.state();
+    controls_.keep_clear(
+        b.held ? Box{std::min(b.x1, b.x2), std::min(b.y1, b.y2), b.width(), b.height()}
+               : Box{0, 0, 0, 0});
+  }
+
   void handle(pc::Machine& machine, const SDL_Event& event) {
     if (handle_window_event(event)) return;
+    pc::Input& input = machine.input();
     switch (event.type) {
       case SDL_MOUSEMOTION:
         show_desktop_pointer(event.motion.x, event.motion.y);
-        if (!script_) move(event.motion.x, event.motion.y);
+        if (!script_) pointer_at(machine, event.motion.x, event.motion.y, false);
         return;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
+      case SDL_MOUSEBUTTONUP:
         if (script_) return;
-        const std::uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? pc::kMouseLeftButton
-                                  : event.button.button == SDL_BUTTON_RIGHT ? pc::kMouseRightButton
-                                  : event.button.button == SDL_BUTTON_MIDDLE
-                                      ? pc::kMouseMiddleButton
-                                      : 0;
-        move(event.button.x, event.button.y);
-        buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
-        desktop_.set_buttons(buttons_);
+        pointer_at(machine, event.button.x, event.button.y, false);
+        controls_.button(input, button_bit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
         return;
-      }
       case SDL_KEYUP:
-        if (!script_ && !key_wait_) pointer_key(machine, event.key);
+        if (!script_) controls_.key_up(input, key_of(event.key.keysym.sym));
         return;
       case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
@@ -293,24 +241,19 @@ class Window final : public pc::FrontEnd {
           return;
         }
         if (script_) return;
-        if (!key_wait_ && pointer_key(machine, event.key)) return;
-        if (!key_wait_ && (key.sym == SDLK_l || key.sym == SDLK_g)) {
-          (key.sym == SDLK_l ? overlays_.loupe : overlays_.guides) ^= true;
+        const screen::Outcome outcome =
+            controls_.key_down(input, key_of(key.sym), (key.mod & KMOD_SHIFT) != 0,
+                               event.key.repeat != 0, bios_key(key.sym));
+        if (outcome == screen::Outcome::overlays) {
           redraw_all_ = true;
-          return;
+        } else if (outcome != screen::Outcome::none) {
+          outcome_ = outcome;
         }
-        if (const auto word = bios_key(key.sym)) machine.keyboard().press(*word);
         return;
       }
       case SDL_TEXTINPUT:
         if (script_) return;
-        for (const char32_t c : pc::decode_utf8(event.text.text)) {
-          // Space holds the button then, and L and G switch the overlays.
-          if (!key_wait_ && (c == U' ' || c == U'l' || c == U'L' || c == U'g' || c == U'G')) {
-            continue;
-          }
-          if (const std::uint8_t ch = pc::cp437_of(c); ch != 0) machine.keyboard().press(ch);
-        }
+        for (const char32_t c : pc::decode_utf8(event.text.text)) controls_.typed(input, c);
         return;
       default:
         return;
@@ -336,6 +279,9 @@ class Window final : public pc::FrontEnd {
       case SDL_WINDOWEVENT_RESTORED:
         redraw_all_ = true;
         break;
+      case SDL_WINDOWEVENT_ENTER:
+        entered_ = true;
+        break;
       case SDL_WINDOWEVENT_LEAVE:
         SDL_ShowCursor(SDL_ENABLE);
         break;
@@ -349,55 +295,10 @@ class Window final : public pc::FrontEnd {
   int out_x(int x) const { return static_cast<int>(std::lround(x * pixels_per_point_)); }
   int out_y(int y) const { return static_cast<int>(std::lround(y * pixels_per_point_)); }
 
-  void move(int x, int y) { to_screen(layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y))); }
-  void to_screen(int x, int y) {
-    aim_x_ = x;
-    aim_y_ = y;
-    aimed_ = true;
-    desktop_.move(x, y);
-  }
-
-  // The keyboard pointer, while the program polls the mouse: the arrows move the pointer by
-  // a screen pixel (with Shift by 8) from where it is headed, and Space holds the left button
-  // while it is down; the desktop's key repeat neither presses nor releases it again.
-  // Returns whether the key was one of these.
-  bool pointer_key(const pc::Machine& machine, const SDL_KeyboardEvent& key) {
-    if (key.keysym.sym == SDLK_SPACE) {
-      if (key.repeat == 0) {
-        buttons_ =
-            static_cast<std::uint16_t>(key.type == SDL_KEYDOWN ? buttons_ | pc::kMouseLeftButton
-                                                               : buttons_ & ~pc::kMouseLeftButton);
-        desktop_.set_buttons(buttons_);
-      }
-      return true;
-    }
-    const int step = (key.keysym.mod & KMOD_SHIFT) != 0 ? 8 : 1;
-    int dx = 0, dy = 0;
-    switch (key.keysym.sym) {
-      case SDLK_LEFT:
-        dx = -step;
-        break;
-      case SDLK_RIGHT:
-        dx = step;
-        break;
-      case SDLK_UP:
-        dy = -step;
-        break;
-      case SDLK_DOWN:
-        dy = step;
-        break;
-      default:
-        return false;
-    }
-    if (key.type != SDL_KEYDOWN) return true;
-    if (!aimed_) {
-      aim_x_ = machine.mouse().x();
-      aim_y_ = machine.mouse().y();
-      aimed_ = true;
-    }
-    to_screen(std::clamp(aim_x_ + dx, 0, pc::kScreenWidth - 1),
-              std::clamp(aim_y_ + dy, 0, pc::kScreenHeight - 1));
-    return true;
+  void pointer_at(pc::Machine& machine, int x, int y, bool entered) {
+    controls_.pointer_at(machine.input(), layout_.screen_x(out_x(x)), layout_.screen_y(out_y(y)),
+                         entered || entered_);
+    entered_ = false;
   }
 
   // The desktop's pointer is hidden over the picture, where the driver's cursor stands for it.
@@ -430,18 +331,18 @@ class Window final : public pc::FrontEnd {
         colours_[i] = SDL_MapRGB(target->format, rgb.r, rgb.g, rgb.b);
       }
       // The overlays' colours are none of the EGA's, so they stand out on any picture.
-      colours_[kGuideColour] = SDL_MapRGB(target->format, 0xFF, 0x00, 0xFF);
-      colours_[kLoupeGridColour] = SDL_MapRGB(target->format, 0x40, 0x40, 0x40);
-      colours_[kLoupeTextColour] = SDL_MapRGB(target->format, 0xFF, 0xC8, 0x00);
+      colours_[screen::kGuideColour] = SDL_MapRGB(target->format, 0xFF, 0x00, 0xFF);
+      colours_[screen::kLoupeGridColour] = SDL_MapRGB(target->format, 0x40, 0x40, 0x40);
+      colours_[screen::kLoupeTextColour] = SDL_MapRGB(target->format, 0xFF, 0xC8, 0x00);
       redraw_all_ = true;
     }
-    compose(ega, machine.mouse(), frame_.data(), overlays_);
+    screen::compose(ega, machine.mouse(), frame_.data(), controls_.overlays());
 
     std::vector<CellRect> cells;
     if (redraw_all_) {
-      cells.push_back({0, kCellsPerRow - 1, 0, pc::kScreenHeight - 1});
+      cells.push_back({0, screen::kCellsPerRow - 1, 0, pc::kScreenHeight - 1});
     } else {
-      cells = changed_cells(shown_.data(), frame_.data());
+      cells = screen::changed_cells(shown_.data(), frame_.data());
     }
     if (!cells.empty()) {
       if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
@@ -450,8 +351,8 @@ class Window final : public pc::FrontEnd {
       const int pitch = target->pitch / 4;
       std::vector<SDL_Rect> rects;
       for (const CellRect& c : cells) {
-        paint(layout_, frame_.data(), colours_, c, pixels, pitch);
-        const Box b = output_box(layout_, c);
+        screen::paint(layout_, frame_.data(), colours_, c, pixels, pitch);
+        const Box b = screen::output_box(layout_, c);
         if (b.w > 0 && b.h > 0) rects.push_back({b.x, b.y, b.w, b.h});
       }
       if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -465,9 +366,12 @@ class Window final : public pc::FrontEnd {
     redraw_all_ = false;
     presented_ = machine.screen_generation();
     last_frame_ = Clock::now();
-    std::string hinted = box_.title(picture_);
-    if (Clock::now() < hint_until_) hinted += " - L: loupe, G: byte guides";
-    if (std::string title = std::move(hinted); title != title_) {
+    std::string title = picture_.empty() ? "GLYPHCUT" : "GLYPHCUT - " + picture_;
+    if (const std::string box = screen::describe(box_.state()); !box.empty()) {
+      title += " - " + box;
+    }
+    if (Clock::now() < hint_until_) title += " - L: loupe, G: byte guides";
+    if (title != title_) {
       title_ = std::move(title);
       SDL_SetWindowTitle(window_, title_.c_str());
     }
@@ -479,13 +383,12 @@ class Window final : public pc::FrontEnd {
   SDL_Window* window_;
   bool four_by_three_;
   std::string picture_;
-  std::optional<PacedScript> script_;
-  DesktopMouse desktop_;
-  std::uint16_t buttons_ = 0;  // the desktop's, which the driver follows
-  int aim_x_ = 0, aim_y_ = 0;  // where the last move sent the pointer, in screen pixels
-  bool aimed_ = false;         // whether a move was sent yet
-  bool key_wait_ = false;      // whether the program waits for a key: then keys are its own
-  LiveBox box_;
+  std::optional<screen::PacedScript> script_;
+  const pc::Machine* machine_ = nullptr;  // whose run is shown
+  screen::Controls controls_;
+  screen::Outcome outcome_ = screen::Outcome::none;  // an abandon or a leave, once asked for
+  bool entered_ = false;  // the desktop's pointer has just come into the window
+  screen::LiveBox box_;
   std::string title_;
 
   bool shown_window_ = false;
@@ -497,74 +400,14 @@ class Window final : public pc::FrontEnd {
 
   int surface_w_ = 0, surface_h_ = 0;
   double pixels_per_point_ = 1.0;
-  Layout layout_;
+  screen::Layout layout_;
   SDL_Surface* canvas_ = nullptr;
   std::array<std::uint8_t, 16> palette_{};
-  std::array<std::uint32_t, kFrameColours> colours_{};
-  Overlays overlays_;
+  std::array<std::uint32_t, screen::kFrameColours> colours_{};
   Clock::time_point hint_until_{};   // the title names the overlays' keys until then
   std::vector<std::uint8_t> frame_;  // being composed
   std::vector<std::uint8_t> shown_;  // on the window
 };
-
-}  // namespace
-
-namespace {
-
-// SDL's video on the desktop that the environment names, and only there: left to itself, SDL
-// 2.26 takes its offscreen driver where no display answers, and the program would wait for a
-// mouse in a window that nobody can see. SDL_VIDEODRIVER, if set, still chooses the driver,
-// and any driver but a desktop's is refused. Returns an empty string, or why not, naming the
-// display that was tried.
-std::string start_desktop_video() {
-  std::string drivers;
-  std::string displays;
-  for (const auto& [variable, driver] :
-       {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    if (!drivers.empty()) {
-      drivers += ',';
-      displays += " or ";
-    }
-    drivers += driver;
-    displays += value;
-  }
-  std::string cannot = "cannot open a window";
-  if (!displays.empty()) cannot.append(" on ").append(displays);
-  cannot += ": ";
-  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  XSetIOErrorHandler(display_lost);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return cannot + SDL_GetError();
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)) {
-    return "";
-  }
-  std::string why = cannot + "SDL's video driver is '" + (driver != nullptr ? driver : "none") +
-                    "', which shows no window on a desktop";
-  SDL_Quit();
-  return why;
-}
-
-// SDL with the hints that both windows want. Returns an empty string, or why it cannot start.
-std::string start_video() {
-  // A tool's window does not switch off the desktop's compositor.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // The desktop ties the window to glyphcut.desktop (StartupWMClass) by its X11 class or
-  // Wayland app id, which SDL would take from this program's own name, glyphcut-window. SDL 2.26
-  // reads them from the environment only; one that the user set stays.
-  SDL_setenv("SDL_VIDEO_X11_WMCLASS", "glyphcut", 0);
-  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "glyphcut", 0);
-  if (g_x_errors == nullptr) g_x_errors = XSetErrorHandler(tolerate_late_wakeups);
-  if (std::string why = start_desktop_video(); !why.empty()) return why;
-  // X11 takes our few changed rectangles straight from shared memory. SDL's default there, a
-  // texture drawn through OpenGL, redraws the whole window for every frame and makes the
-  // window anew for its first one. Other drivers have no surface of their own and keep it.
-  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -576,12 +419,10 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A drag that leaves the window goes on to the screen's edge instead of being lost.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  g_lost_says.store(kLostMidRun);
-  if (std::string why = start_video(); !why.empty()) return why;
-  SDL_Rect room{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
-  const Size size =
-      window_size(options.scale, options.keep_aspect, {room.w, room.h - kDecorationRoom});
+  if (std::string why = start_video(Role::cut); !why.empty()) return why;
+  const Room room = desktop_room();
+  const screen::Size size =
+      screen::window_size(options.scale, options.keep_aspect, {room.w, room.h});
   SDL_Window* window = SDL_CreateWindow(
       picture_name(options).empty() ? "GLYPHCUT" : ("GLYPHCUT - " + picture_name(options)).c_str(),
       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
@@ -596,81 +437,5 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   }
   return std::make_unique<Window>(window, options, std::move(events));
 }
-
-std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
-                 int height, int scale) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C closes the viewer as it would any
-  g_lost_says.store(kLostViewer);
-  if (std::string why = start_video(); !why.empty()) return why;
-  // The window fits the desktop, whatever the image's size: a window larger than the screen
-  // shows only a part of it, and costs memory for the parts that nobody sees.
-  SDL_Rect room{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
-  const ImageView shown = image_view(width, height, scale, {room.w, room.h - kDecorationRoom});
-  const int window_w = shown.window.w;
-  const int window_h = shown.window.h;
-  if (shown.scale == 0) {
-    std::fprintf(stderr,
-                 "glyphcut: the icon, %d x %d, is larger than the desktop; showing it shrunk to "
-                 "%d x %d, with some of its rows or columns left out (--to-png keeps every "
-                 "pixel)\n",
-                 width, height, window_w, window_h);
-  } else if (scale > 0 && shown.scale < scale) {
-    std::fprintf(stderr,
-                 "glyphcut: --scale %d does not fit the desktop; showing the icon at scale %d\n",
-                 scale, shown.scale);
-  }
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w,
-                       window_h, SDL_WINDOW_SHOWN);
-  SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-  if (surface == nullptr) {
-    std::string why = std::string("cannot open a window: ") + SDL_GetError();
-    if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_Quit();
-    return why;
-  }
-  // Image pixel x covers window columns edge(x, width, window_w) up to edge(x + 1, ...): a
-  // square of the scale, or, shrunk, one column or none.
-  const auto edge = [](int i, int count, int span) {
-    return static_cast<int>(static_cast<std::int64_t>(i) * span / count);
-  };
-  const auto paint = [&] {
-    for (int y = 0; y < height; ++y) {
-      const int top = edge(y, height, window_h);
-      const int rows = edge(y + 1, height, window_h) - top;
-      if (rows == 0) continue;
-      for (int x = 0; x < width; ++x) {
-        const int left = edge(x, width, window_w);
-        const int columns = edge(x + 1, width, window_w) - left;
-        if (columns == 0) continue;
-        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(x)) *
-                               3;
-        SDL_Rect square{left, top, columns, rows};
-        SDL_FillRect(surface, &square,
-                     SDL_MapRGB(surface->format, rgb[at], rgb[at + 1], rgb[at + 2]));
-      }
-    }
-    SDL_UpdateWindowSurface(window);
-  };
-  paint();
-  for (SDL_Event event; SDL_WaitEvent(&event) != 0;) {
-    if (event.type == SDL_QUIT ||
-        (event.type == SDL_KEYDOWN &&
-         (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q))) {
-      break;
-    }
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-      surface = SDL_GetWindowSurface(window);
-      if (surface != nullptr) paint();
-    }
-  }
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return "";
-}
-
-void on_display_lost(void (*cleanup)() noexcept) { g_cleanup.store(cleanup); }
 
 }  // namespace window

@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "tool/gfx/graphics.h"
+#include "tool/main/capture.h"
 
 namespace core {
 namespace {
@@ -54,11 +55,27 @@ struct Screen {
   }
 };
 
+// The program's own capture line.
 std::string capture_line(int x1, int y1, int x2, int y2) {
   char line[80];
-  std::snprintf(line, sizeof line,
-                "AREA CAPTURED: TCOL:[%03d] TROW:[%03d] BCOL:[%03d] BROW:[%03d]\n", x1, y1, x2, y2);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+  std::snprintf(line, sizeof line, glyphcut::kCaptureLine, x1, y1, x2, y2);
+#pragma GCC diagnostic pop
   return std::string("[ LOADING IMAGE ] - [ PLEASE WAIT ]\n") + line;
+}
+
+TEST(CapturedBox, IsReadFromTheProgramsLastCaptureLine) {
+  using Box = std::optional<std::array<int, 4>>;
+  const std::pair<std::string, Box> cases[] = {
+      {capture_line(7, 0, 639, 349), Box{{7, 0, 639, 349}}},
+      {capture_line(1, 2, 3, 4) + capture_line(200, 100, 263, 163), Box{{200, 100, 263, 163}}},
+      {"AREA CAPTURED: TCOL:[007] TROW:[000] BCOL:[639]", std::nullopt},
+      {"AREA CAPTURED: TCOL:[x] TROW:[000] BCOL:[639] BROW:[001]", std::nullopt},
+      {"[ LOADING IMAGE ] - [ PLEASE WAIT ]\n", std::nullopt},
+  };
+  for (const auto& [transcript, box] : cases)
+    EXPECT_EQ(captured_box(transcript), box) << transcript;
 }
 
 TEST(VerifyIcon, TheProgramsIconsOfAnyBoxAreVerified) {

@@ -199,10 +199,8 @@ struct InProcess {
   pc::Machine machine;
   int status = -1;
   int run(const std::string& name, const std::array<int, 4>& box) {
-    core::ScriptedInput input(core::select_script(box[0], box[1], box[2], box[3]));
-    machine.attach(&input);
+    core::push_script(machine.input(), core::select_script(box[0], box[1], box[2], box[3]));
     status = machine.run(core::kGlyphcut, {name}).status;
-    machine.attach(nullptr);
     return status;
   }
 };

@@ -75,8 +75,7 @@ CaptureOutcome capture_icon(const Selection& s, const char* argument) {
   gotoxy(1, 23);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"  // "%0.3d": the 0 flag is redundant beside the precision
-  printf("AREA CAPTURED: TCOL:[%0.3d] TROW:[%0.3d] BCOL:[%0.3d] BROW:[%0.3d]\n", s.anchor_x,
-         s.anchor_y, s.final_x, s.final_y);
+  printf(kCaptureLine, s.anchor_x, s.anchor_y, s.final_x, s.final_y);
 #pragma GCC diagnostic pop
   return outcome;
 }

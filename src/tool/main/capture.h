@@ -19,6 +19,11 @@ enum class CaptureOutcome {
   write_failed,  // a write, the close or the final rename failed
 };
 
+// The line that names the box captured, printed in text mode; the host reads the box back
+// from it (core::captured_box).
+inline constexpr char kCaptureLine[] =
+    "AREA CAPTURED: TCOL:[%0.3d] TROW:[%0.3d] BCOL:[%0.3d] BROW:[%0.3d]\n";
+
 extern std::uint16_t icon_size;
 extern FarPtr icon_buffer;
 extern char icn_path[kFileNameSize];

@@ -1,16 +1,16 @@
-// What the window shows and how the pointer maps onto it, without a display.
-#include "window/frame.h"
+// What the front ends show and how the pointer maps onto it, without a display.
+#include "screen/frame.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "pc/machine.h"
+#include "screen/live_box.h"
+#include "screen/paced_script.h"
 #include "tool/gfx/graphics.h"
-#include "window/live_box.h"
-#include "window/paced_script.h"
 
-namespace window {
+namespace screen {
 namespace {
 
 using Frame = std::vector<std::uint8_t>;
@@ -142,6 +142,32 @@ struct ComposedScreen {
 };
 
 // The overlays are drawn into the frame, never into video memory, and nowhere else.
+TEST(Loupe, KeepsClearOfTheBoxBeingPulledWhereThereIsRoom) {
+  const auto overlaps = [](const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  struct Case {
+    int x, y;
+    Box box;
+  };
+  const Case cases[] = {
+      {100, 80, {100, 80, 200, 150}},    // pulled down and to the right from the pointer
+      {300, 200, {100, 80, 201, 121}},   // pulled up and to the left
+      {600, 300, {400, 100, 201, 201}},  // to the left, near the bottom right corner
+      {20, 300, {20, 250, 200, 51}},     // near the bottom left
+  };
+  for (const Case& c : cases) {
+    const Box at = loupe_place(c.x, c.y, c.box);
+    EXPECT_FALSE(overlaps(at, c.box)) << c.x << "," << c.y;
+    EXPECT_GE(at.x, 0);
+    EXPECT_LE(at.x + at.w, 640);
+    EXPECT_GE(at.y, 0);
+    EXPECT_LE(at.y + at.h, 350);
+  }
+  EXPECT_EQ(loupe_place(100, 80), loupe_place(100, 80, {0, 0, 0, 0}));
+  EXPECT_EQ(loupe_place(100, 80).x, 116) << "below and to the right with no box";
+}
+
 TEST(Compose, TheGuidesAndTheLoupeAreDrawnOverThePictureOnly) {
   ComposedScreen s;
   const auto at = [](const Frame& f, int x, int y) {
@@ -258,29 +284,28 @@ TEST(Paint, EveryOutputPixelShowsTheScreenPixelThatThePointerThereWouldName) {
   }
 }
 
-TEST(LiveBox, TheTitleFollowsTheDragWithItsSizeAndWhetherOneBlockHoldsIt) {
+TEST(LiveBox, FollowsTheDragWithItsSizeAndWhetherOneBlockHoldsIt) {
   pc::Machine m;
   m.video_bios().set_mode(0x10);
   pc::MouseDriver& mouse = m.mouse();
   LiveBox box;
   mouse.move_to(5, 7);
   box.follow(mouse);
-  EXPECT_EQ(box.title("ROSE.PCX"), "GLYPHCUT - ROSE.PCX") << "no cursor: no selection yet";
+  EXPECT_EQ(describe(box.state()), "") << "no cursor: no selection yet";
   pc::CpuRegs show;
   show.ax = 1;
   m.interrupt(0x33, show);
   box.follow(mouse);
-  EXPECT_EQ(box.title("ROSE.PCX"), "GLYPHCUT - ROSE.PCX - 5,7");
+  EXPECT_EQ(describe(box.state()), "5,7");
   mouse.set_buttons(1);
   box.follow(mouse);
   mouse.move_to(14, 9);
   box.follow(mouse);
-  EXPECT_EQ(box.title("ROSE.PCX"),
-            "GLYPHCUT - ROSE.PCX - 5,7 to 14,9 - 10 x 3 pixels - 30 bytes, fits one image block");
+  EXPECT_EQ(box.state(), (BoxState{true, true, 5, 7, 14, 9}));
+  EXPECT_EQ(describe(box.state()), "5,7 to 14,9  10 x 3 pixels  30 bytes, fits one image block");
   mouse.move_to(0, 0);  // dragged up and to the left
   box.follow(mouse);
-  EXPECT_EQ(box.title("ROSE.PCX"),
-            "GLYPHCUT - ROSE.PCX - 5,7 to 0,0 - 6 x 8 pixels - 38 bytes, fits one image block");
+  EXPECT_EQ(describe(box.state()), "5,7 to 0,0  6 x 8 pixels  38 bytes, fits one image block");
   mouse.set_buttons(0);
   mouse.move_to(0, 0);
   box.follow(mouse);
@@ -288,9 +313,9 @@ TEST(LiveBox, TheTitleFollowsTheDragWithItsSizeAndWhetherOneBlockHoldsIt) {
   box.follow(mouse);
   mouse.move_to(639, 204);
   box.follow(mouse);
-  EXPECT_EQ(box.title("A.PCX"),
-            "GLYPHCUT - A.PCX - 0,0 to 639,204 - 640 x 205 pixels - 65606 bytes, too large for "
-            "one image block");
+  EXPECT_FALSE(box.state().fits());
+  EXPECT_EQ(describe(box.state()),
+            "0,0 to 639,204  640 x 205 pixels  65606 bytes, too large for one image block");
 }
 
 TEST(LiveBox, TheBytesAgreeWithTheGraphicsLibrary) {
@@ -304,8 +329,9 @@ TEST(LiveBox, TheBytesAgreeWithTheGraphicsLibrary) {
                              {640, 350}}) {
     const std::uint16_t library = glyphcut::imagesize(0, 0, static_cast<std::int16_t>(w - 1),
                                                       static_cast<std::int16_t>(h - 1));
-    const std::uint32_t ours = icon_bytes(w, h);
-    if (ours <= kLargestIcon) {
+    const BoxState box{true, true, 0, 0, w - 1, h - 1};
+    const std::uint32_t ours = box.bytes();
+    if (box.fits()) {
       EXPECT_EQ(ours, library) << w << "x" << h;
     } else {
       EXPECT_EQ(library, 0xFFFF) << w << "x" << h;
@@ -320,30 +346,36 @@ TEST(PacedScript, PausesGlidesAndEndsOnTheScriptsOwnPoints) {
   m.video_bios().set_mode(0x10);
   m.mouse().move_to(0, 0);
   PacedScript script({{Kind::move, 100, 50}, {Kind::down}, {Kind::up}});
+  // What the program would see by its next polls.
+  const auto play = [&](PacedScript::Clock::time_point now) {
+    script.play(m, now);
+    for (int i = 0; i <= pc::Input::kSettlePolls; ++i)
+      m.input().at_mouse_poll(m.mouse(), m.keyboard());
+  };
   const auto t0 = PacedScript::Clock::time_point{} + std::chrono::hours(1);
-  script.play(m, t0);
+  play(t0);
   EXPECT_EQ(m.mouse().x(), 0) << "a look at the picture first";
   EXPECT_EQ(script.next_due(), t0 + PacedScript::kFirstPause);
 
   const auto glide_start = t0 + PacedScript::kFirstPause;
-  script.play(m, glide_start + milliseconds(1));
+  play(glide_start + milliseconds(1));
   const auto glide_end = glide_start + milliseconds(223);  // 2 ms a pixel of its way
-  script.play(m, glide_start + (glide_end - glide_start) / 2);
+  play(glide_start + (glide_end - glide_start) / 2);
   EXPECT_NEAR(m.mouse().x(), 50, 1) << "half way at half time";
   EXPECT_NEAR(m.mouse().y(), 25, 1);
   EXPECT_LE(script.next_due(), glide_start + (glide_end - glide_start) / 2 + PacedScript::kStep);
 
-  script.play(m, glide_end);
+  play(glide_end);
   EXPECT_EQ(m.mouse().x(), 100);
   EXPECT_EQ(m.mouse().y(), 50);
   EXPECT_EQ(m.mouse().buttons(), 0) << "a pause before the press";
-  script.play(m, glide_end + PacedScript::kPause);
+  play(glide_end + PacedScript::kPause);
   EXPECT_EQ(m.mouse().buttons(), 1);
   EXPECT_FALSE(script.finished());
-  script.play(m, glide_end + 2 * PacedScript::kPause);
+  play(glide_end + 2 * PacedScript::kPause);
   EXPECT_EQ(m.mouse().buttons(), 0);
   EXPECT_TRUE(script.finished());
 }
 
 }  // namespace
-}  // namespace window
+}  // namespace screen

@@ -1,6 +1,6 @@
-// What the window shows, without the window: the screen as colour indices with the mouse
-// driver's cursor over it, where the 640 x 350 screen lies in the window, and which parts of
-// it changed since the last frame.
+// What the window and the page show, without SDL or a browser: the screen as colour indices
+// with the mouse driver's cursor over it, where the 640 x 350 screen lies in the output, and
+// which parts of it changed since the last frame.
 //
 // A frame is one byte a pixel, 640 x 350, top row first. Frames are compared in cells of
 // eight pixels, the bytes of video memory, so that a moving box costs a few thin rectangles
@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "pc/ega.h"
+#include "pc/front_end.h"
 #include "pc/mouse_driver.h"
 
-namespace window {
+namespace screen {
 
 inline constexpr int kFrameBytes = pc::kScreenWidth * pc::kScreenHeight;
 inline constexpr int kCellsPerRow = pc::kBytesPerRow;
@@ -27,8 +28,9 @@ struct Box {
 // What the window may draw over the picture, never into video memory. Their pixels take
 // frame values past the 16 colour indices.
 struct Overlays {
-  bool guides = false;  // a dotted line on every 8th column: where each byte of a row begins
-  bool loupe = false;   // the pixels around the pointer, enlarged, with a grid and X,Y
+  bool guides = false;         // a dotted line on every 8th column: where each byte of a row begins
+  bool loupe = false;          // the pixels around the pointer, enlarged, with a grid and X,Y
+  Box keep_clear{0, 0, 0, 0};  // the box being pulled, which the loupe does not cover
 };
 inline constexpr std::uint8_t kGuideColour = 16;
 inline constexpr std::uint8_t kLoupeGridColour = 17;
@@ -42,9 +44,16 @@ inline constexpr int kLoupeCell = 8;
 inline constexpr int kLoupeSide = kLoupeSpan * kLoupeCell + 1;
 inline constexpr int kLoupeHeight = kLoupeSide + 16;
 
-// Where the loupe's top left corner goes for a pointer at x, y: below and to the right of
-// it, or on whichever side there is room, always wholly on the screen.
-Box loupe_place(int x, int y);
+// Where the loupe goes for a pointer at x, y: below and to the right of it, or on whichever
+// side there is room and it covers nothing of `keep_clear`, always wholly on the screen.
+Box loupe_place(int x, int y, const Box& keep_clear = {0, 0, 0, 0});
+
+// Whether the screen is whole, to be shown: the program hides the cursor while it erases and
+// redraws its box, and polls in between; a program that waits for a key, or has polled an
+// unchanged screen for a while, has finished drawing.
+inline bool frame_is_whole(pc::Wait why, bool idle, const pc::MouseDriver& mouse) {
+  return why == pc::Wait::key || idle || mouse.cursor_visible();
+}
 
 // The planes as colour indices into `frame` (kFrameBytes), then the driver's cursor over
 // them while the driver shows it: its screen mask ANDed and its cursor mask XORed into every
@@ -116,4 +125,4 @@ void paint(const Layout& layout, const std::uint8_t* frame,
            const std::array<std::uint32_t, kFrameColours>& colours, const CellRect& cells,
            std::uint32_t* pixels, int pitch);
 
-}  // namespace window
+}  // namespace screen

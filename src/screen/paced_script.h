@@ -1,6 +1,7 @@
-// A script played in the window at a pace a person can follow: a pause to look at the picture
-// first, moves that glide to their point, and a pause after each press, release and key.
-// The program sees the same corners as headless, so it writes the same icon.
+// A script played in a window at a pace a person can follow: a pause to look at the picture
+// first, moves that glide to their point, and a pause after each press, release and key, all
+// pushed into the machine's input queue. The program sees the same corners as headless, so it
+// writes the same icon.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 #include "core/script.h"
 #include "pc/machine.h"
 
-namespace window {
+namespace screen {
 
 class PacedScript {
  public:
@@ -21,7 +22,7 @@ class PacedScript {
 
   explicit PacedScript(std::vector<core::ScriptEvent> events) : events_(std::move(events)) {}
 
-  // Feeds into the machine what is due at `now`; the clock starts at the first call.
+  // Pushes into the machine's input what is due at `now`; the clock starts at the first call.
   void play(pc::Machine& machine, Clock::time_point now);
 
   [[nodiscard]] bool finished() const { return next_ == events_.size() && !gliding_; }
@@ -36,7 +37,8 @@ class PacedScript {
   Clock::time_point due_{};  // of the next event
   bool gliding_ = false;
   int from_x_ = 0, from_y_ = 0;
+  int x_ = 0, y_ = 0;  // the pointer, as last pushed
   Clock::time_point glide_start_{}, glide_end_{}, step_due_{};
 };
 
-}  // namespace window
+}  // namespace screen

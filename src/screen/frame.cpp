@@ -1,4 +1,4 @@
-#include "window/frame.h"
+#include "screen/frame.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "pc/font8x14.h"
 
-namespace window {
+namespace screen {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "a cell's pixels are stored as a word");
@@ -53,13 +53,41 @@ int shown_by(int o, int screen, int out) {
 
 }  // namespace
 
-Box loupe_place(int x, int y) {
+Box loupe_place(int x, int y, const Box& keep_clear) {
   constexpr int kGap = 16;  // clear of the cursor's arrow
-  int left = x + kGap;
-  if (left + kLoupeSide > kWidth) left = x - kGap - kLoupeSide;
-  int top = y + kGap;
-  if (top + kLoupeHeight > kHeight) top = y - kGap - kLoupeHeight;
-  return {std::clamp(left, 0, kWidth - kLoupeSide), std::clamp(top, 0, kHeight - kLoupeHeight),
+  const int right = x + kGap;
+  const int left = x - kGap - kLoupeSide;
+  const int below = y + kGap;
+  const int above = y - kGap - kLoupeHeight;
+  const auto on_screen = [](int bx, int by) {
+    return bx >= 0 && by >= 0 && bx + kLoupeSide <= kWidth && by + kLoupeHeight <= kHeight;
+  };
+  const auto clear = [&](int bx, int by) {
+    const Box& k = keep_clear;
+    return k.w <= 0 || k.h <= 0 || bx >= k.x + k.w || k.x >= bx + kLoupeSide || by >= k.y + k.h ||
+           k.y >= by + kLoupeHeight;
+  };
+  // Beside the pointer, below and to the right first, as the eye expects it; then, where each
+  // of those covers the box, beside the box, level with the pointer.
+  const int beside_x = std::clamp(x - kLoupeSide / 2, 0, kWidth - kLoupeSide);
+  const int beside_y = std::clamp(y - kLoupeHeight / 2, 0, kHeight - kLoupeHeight);
+  const std::array<std::pair<int, int>, 8> places = {{
+      {right, below},
+      {left, below},
+      {right, above},
+      {left, above},
+      {keep_clear.x + keep_clear.w + kGap, beside_y},
+      {keep_clear.x - kGap - kLoupeSide, beside_y},
+      {beside_x, keep_clear.y + keep_clear.h + kGap},
+      {beside_x, keep_clear.y - kGap - kLoupeHeight},
+  }};
+  for (const auto& [bx, by] : places) {
+    if (on_screen(bx, by) && clear(bx, by)) return {bx, by, kLoupeSide, kLoupeHeight};
+  }
+  // Nowhere clear: beside the pointer, on whichever side there is room.
+  const int bx = right + kLoupeSide <= kWidth ? right : left;
+  const int by = below + kLoupeHeight <= kHeight ? below : above;
+  return {std::clamp(bx, 0, kWidth - kLoupeSide), std::clamp(by, 0, kHeight - kLoupeHeight),
           kLoupeSide, kLoupeHeight};
 }
 
@@ -88,8 +116,9 @@ std::array<std::uint8_t, kLoupeSpan * kLoupeSpan> loupe_source(const std::uint8_
 }
 
 void draw_loupe(std::uint8_t* frame,
-                const std::array<std::uint8_t, kLoupeSpan * kLoupeSpan>& source, int x, int y) {
-  const Box at = loupe_place(x, y);
+                const std::array<std::uint8_t, kLoupeSpan * kLoupeSpan>& source, int x, int y,
+                const Box& keep_clear) {
+  const Box at = loupe_place(x, y, keep_clear);
   for (int oy = 0; oy < at.h; ++oy) {
     for (int ox = 0; ox < at.w; ++ox) {
       std::uint8_t value = kLoupeGridColour;
@@ -138,7 +167,7 @@ void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* fra
   if (overlays.loupe) source = loupe_source(frame, mouse.x(), mouse.y());
   if (overlays.guides) draw_guides(frame);
   draw_cursor(mouse, frame);
-  if (overlays.loupe) draw_loupe(frame, source, mouse.x(), mouse.y());
+  if (overlays.loupe) draw_loupe(frame, source, mouse.x(), mouse.y(), overlays.keep_clear);
 }
 
 void draw_cursor(const pc::MouseDriver& mouse, std::uint8_t* frame) {
@@ -276,4 +305,4 @@ void paint(const Layout& layout, const std::uint8_t* frame,
   }
 }
 
-}  // namespace window
+}  // namespace screen
