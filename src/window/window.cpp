@@ -84,8 +84,9 @@ class Window final : public pc::FrontEnd {
   Window& operator=(const Window&) = delete;
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
-    if (&machine != machine_) {  // a new run: a box was abandoned
-      machine_ = &machine;
+    const bool new_run = !run_begun_;
+    if (new_run) {  // the first, or a box was abandoned
+      run_begun_ = true;
       controls_.start(machine.mouse());
       outcome_ = screen::Outcome::none;
       redraw_all_ = true;
@@ -94,7 +95,11 @@ class Window final : public pc::FrontEnd {
       // Nothing to show: text goes to the terminal, and no key comes from it.
       return pc::Pump::no_more_input;
     }
-    if (!shown_window_) show(machine);
+    if (!shown_window_) {
+      show(machine);
+    } else if (new_run) {
+      meet_desktop_pointer(machine);
+    }
     controls_.set_key_wait(why == pc::Wait::key);
     // Asking the desktop for events costs more than a poll of the program: ask when the
     // program has caught up with what it was fed, and now and then while it is busy.
@@ -143,9 +148,12 @@ class Window final : public pc::FrontEnd {
 
  private:
   // Why the run ends now, if it does.
-  std::optional<pc::Pump> stop() const {
+  std::optional<pc::Pump> stop() {
     if (closed_) return pc::Pump::switched_off;
-    if (outcome_ == screen::Outcome::abandon) return pc::Pump::abandoned;
+    if (outcome_ == screen::Outcome::abandon) {
+      run_begun_ = false;  // a fresh run follows, on a new machine
+      return pc::Pump::abandoned;
+    }
     if (outcome_ == screen::Outcome::leave) return pc::Pump::left;
     return std::nullopt;
   }
@@ -157,7 +165,11 @@ class Window final : public pc::FrontEnd {
     redraw_all_ = true;
     hint_until_ = Clock::now() + kHintTime;
     fit();
-    // The driver's cursor starts where the desktop's pointer is, when that is over the window.
+    meet_desktop_pointer(machine);
+  }
+
+  // The driver's cursor starts where the desktop's pointer is, when that is over the window.
+  void meet_desktop_pointer(pc::Machine& machine) {
     int x = 0, y = 0, left = 0, top = 0, w = 0, h = 0;
     SDL_GetGlobalMouseState(&x, &y);
     SDL_GetWindowPosition(window_, &left, &top);
@@ -384,7 +396,7 @@ class Window final : public pc::FrontEnd {
   bool four_by_three_;
   std::string picture_;
   std::optional<screen::PacedScript> script_;
-  const pc::Machine* machine_ = nullptr;  // whose run is shown
+  bool run_begun_ = false;  // the run on the machine has had its first turn
   screen::Controls controls_;
   screen::Outcome outcome_ = screen::Outcome::none;  // an abandon or a leave, once asked for
   bool entered_ = false;  // the desktop's pointer has just come into the window

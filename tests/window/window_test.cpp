@@ -214,6 +214,22 @@ class RealWindow : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // Pulls a box from x1,y1 to x2,y2 of a window at scale 1 and lets go, at a hand's pace.
+  ::testing::AssertionResult pull_box(const Rect& area, int x1, int y1, int x2, int y2) const {
+    if (!point_at(area, x1, y1)) return ::testing::AssertionFailure() << "xdotool failed";
+    if (!arrow_at(area, x1, y1)) {
+      return ::testing::AssertionFailure() << "the arrow never came to " << x1 << "," << y1;
+    }
+    bool done = desktop.press();
+    for (int i = 1; i <= 4 && done; ++i) {
+      std::this_thread::sleep_for(30ms);
+      done = point_at(area, x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4);
+    }
+    std::this_thread::sleep_for(30ms);
+    if (!done || !desktop.release()) return ::testing::AssertionFailure() << "xdotool failed";
+    return ::testing::AssertionSuccess();
+  }
+
   const std::vector<std::vector<int>> pixels = picture();
   XServer desktop;
   fixture::TempDir dir;
@@ -294,6 +310,143 @@ TEST_F(RealWindow, ArrowsAndSpaceAloneCutTheHeadlessIcon) {
   ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
   EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon);
   EXPECT_EQ(run.out(), expected.outcome.out);
+}
+
+// One pointer for the mouse and the keys: the box cut on release is the one shown, whether the
+// last move came from the keys or the mouse, and the mouse moves on from where the keys left
+// the pointer.
+TEST_F(RealWindow, TheMouseAndTheArrowsMoveOnePointer) {
+  struct Case {
+    const char* what;
+    int nudge_x, nudge_y;  // the mouse, after the keys
+    int cut_x2, cut_y2;
+  };
+  const Case cases[] = {
+      {"released after the keys", 0, 0, 263, 163},
+      {"a mouse nudge after the keys", 5, -2, 268, 161},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("ROSE.ICN"));
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(area)) << c.what;
+    ASSERT_TRUE(point_at(area, 200, 100));
+    ASSERT_TRUE(arrow_at(area, 200, 100)) << c.what << ": the arrow never came to the pointer";
+    ASSERT_TRUE(desktop.press());
+    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(point_at(area, 230, 130));
+    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(point_at(area, 260, 160));
+    ASSERT_TRUE(desktop.keys({"Right", "Right", "Right", "Down", "Down", "Down"}));
+    if (c.nudge_x != 0 || c.nudge_y != 0) {
+      ASSERT_TRUE(point_at(area, 260 + c.nudge_x, 160 + c.nudge_y));
+    }
+    ASSERT_TRUE(desktop.release());
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+
+    const Headless expected = headless(200, 100, c.cut_x2, c.cut_y2);
+    ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+    EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon) << c.what;
+    EXPECT_EQ(run.out(), expected.outcome.out) << c.what;
+  }
+}
+
+// Escape (or Backspace) while a box is pulled abandons it: nothing is saved, and the program
+// starts again in the same window, where the next box cuts. Escape with no box ends the run.
+TEST_F(RealWindow, EscapeAbandonsTheBoxOrEndsTheRun) {
+  struct Case {
+    const char* what;
+    const char* key;
+    bool pulling;
+  };
+  const Case cases[] = {
+      {"Escape mid-drag", "Escape", true},
+      {"Backspace mid-drag", "BackSpace", true},
+      {"Escape with no box", "Escape", false},
+  };
+  const Bytes old{'o', 'l', 'd'};
+  desktop.watch_maps();
+  for (const Case& c : cases) {
+    dir.write("ROSE.ICN", old);
+    const int maps_before = desktop.maps_seen();
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(area)) << c.what;
+    if (!c.pulling) {
+      ASSERT_TRUE(desktop.keys({c.key}));
+      EXPECT_EQ(run.wait(10s), 2) << c.what;
+      EXPECT_NE(run.err().find("Escape was pressed; nothing was saved"), std::string::npos)
+          << c.what << ": " << run.err();
+      EXPECT_EQ(dir.read("ROSE.ICN"), old) << c.what;
+      EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"})) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(drag_from_100_100(area)) << c.what;
+    ASSERT_TRUE(desktop.keys({c.key}));
+    ASSERT_TRUE(desktop.release());
+    // The fresh run shows the picture with the arrow alone, without the box.
+    ASSERT_TRUE(point_at(area, 30, 20));
+    ASSERT_TRUE(arrow_at(area, 30, 20)) << c.what << ": the program did not start again";
+    EXPECT_EQ(desktop.find_window("GLYPHCUT"), w) << c.what;
+    EXPECT_EQ(dir.read("ROSE.ICN"), old) << c.what;
+    ASSERT_TRUE(pull_box(area, 30, 20, 90, 70)) << c.what;
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+    EXPECT_EQ(desktop.maps_seen() - maps_before, 1) << c.what << ": the window was opened again";
+
+    const Headless expected = headless(30, 20, 90, 70);
+    ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+    EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon) << c.what;
+    EXPECT_TRUE(run.out().ends_with(expected.outcome.out)) << c.what << ": " << run.out();
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"})) << c.what;
+  }
+}
+
+// The program refuses a picture of 256 colours and waits for a key. L and G are the window's
+// own: each shows its overlay and takes it away again while the program goes on waiting,
+// which a key passed on would have ended. Enter answers it.
+TEST_F(RealWindow, TheOverlaysKeysDoNotAnswerTheProgramsKeyWait) {
+  const Bytes refused = fixture::Header{.bits_per_pixel = 8, .planes = 1}.bytes();
+  dir.write("ROSE.PCX", refused);
+  Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+  const ::Window w = run.wait_for_window(desktop);
+  ASSERT_NE(w, 0u) << "no window; " << run.err();
+  const Rect area = desktop.client_area(w);
+  ASSERT_TRUE(one_to_one(area));
+  ASSERT_TRUE(desktop.move_pointer(0, 0));  // off the window, where it moves nothing
+  // The program's message, white on black.
+  Image message;
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        message = desktop.grab(area);
+        return std::set<std::uint32_t>(message.rgb.begin(), message.rgb.end()).size() > 1;
+      },
+      10s, 20ms))
+      << "the message never showed";
+  for (const char* key : {"l", "g"}) {
+    ASSERT_TRUE(desktop.keys({key}));
+    EXPECT_TRUE(testing::wait_until([&] { return compare(desktop.grab(area), message).count > 0; },
+                                    10s, 20ms))
+        << key << " showed nothing";
+    ASSERT_TRUE(desktop.keys({key}));
+    EXPECT_TRUE(testing::wait_until([&] { return compare(desktop.grab(area), message).count == 0; },
+                                    10s, 20ms))
+        << key << " again did not take its overlay away: the wait ended";
+    EXPECT_TRUE(run.running()) << key << ": " << run.err();
+  }
+  ASSERT_TRUE(desktop.keys({"Return"}));
+  const std::optional<int> status = run.wait(10s);
+
+  fixture::TempDir other;
+  other.write("ROSE.PCX", refused);
+  const auto expected =
+      host::testing::run_glyphcut({"--headless", "--select", "0,0,1,1", "ROSE"}, other.path());
+  EXPECT_EQ(status, expected.status) << run.err();
+  EXPECT_EQ(run.out(), expected.out);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.PCX"}));
 }
 
 // The icon viewer shows what --to-png writes, each pixel a square of the scale.
