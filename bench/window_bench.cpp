@@ -1,11 +1,14 @@
 // The window's speed figures, on an Xvfb server of the bench's own, for a busy 640 x 350
 // picture shown at scale 1:
 //
-//   start      fork of `glyphcut --window --scale 1 --no-aspect` to the first time the
-//              window's pixels (read from the root with XGetImage every half millisecond)
-//              show the whole picture, the driver's arrow aside; median of several runs.
-//   idle       CPU time of the glyphcut process (all its threads, /proc/PID/stat) over 3 s
-//              of waiting for the button with the pointer still, as a share of one core.
+//   start      fork of `glyphcut --window --scale 1 --no-aspect` to the first frame: the
+//              first time the window's pixels (read from the root with XGetImage every half
+//              millisecond) show the whole picture, the driver's arrow aside; median of
+//              several runs.
+//   idle       over 5 s of waiting for the button with the pointer still: the wake-ups of the
+//              glyphcut process (voluntary context switches of all its threads,
+//              /proc/PID/task/*/status) a second, and its CPU time (/proc/PID/stat) as a
+//              share of one core.
 //   drag       the same while the button is held and the pointer sweeps the whole screen
 //              in steps of a few pixels at 120 Hz for 3 s; the X server's share is shown
 //              beside it, not counted in.
@@ -181,9 +184,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_window: the window never showed the picture\n");
     return 1;
   }
-  std::printf("start to the picture in the window: median %.1f ms (min %.1f, max %.1f; %zu runs)\n",
-              median(starts), *std::min_element(starts.begin(), starts.end()),
-              *std::max_element(starts.begin(), starts.end()), starts.size());
+  std::printf(
+      "start of the process to the first frame: median %.1f ms (min %.1f, max %.1f; %zu runs)\n",
+      median(starts), *std::min_element(starts.begin(), starts.end()),
+      *std::max_element(starts.begin(), starts.end()), starts.size());
 
   Clock::time_point spawned;
   Glyphcut run = bench.start(spawned);
@@ -198,10 +202,15 @@ int main(int argc, char** argv) {
 
   auto began = Clock::now();
   double cpu = run.cpu_seconds(), server = cpu_seconds(x.pid());
-  std::this_thread::sleep_for(3s);
-  std::printf("idle, waiting for the button: %.2f%% of a core (X server %.2f%%)\n",
-              share_of_a_core(run.cpu_seconds() - cpu, ms_since(began)),
-              share_of_a_core(cpu_seconds(x.pid()) - server, ms_since(began)));
+  const long wakeups = window::testing::wakeups(run.pid());
+  std::this_thread::sleep_for(5s);
+  const double idle_ms = ms_since(began);
+  std::printf(
+      "idle, waiting for the button: %.1f wake-ups a second, %.2f%% of a core (X server "
+      "%.2f%%)\n",
+      static_cast<double>(window::testing::wakeups(run.pid()) - wakeups) / (idle_ms / 1000.0),
+      share_of_a_core(run.cpu_seconds() - cpu, idle_ms),
+      share_of_a_core(cpu_seconds(x.pid()) - server, idle_ms));
 
   const std::vector<double> idle = bench.motion_delays(*area, 41);
 

@@ -1,8 +1,10 @@
 #include "host/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "disk/outputs.h"
@@ -12,8 +14,9 @@ namespace {
 
 std::atomic<pc::Machine*> g_machine{nullptr};
 std::atomic<bool> g_signalled{false};
+std::atomic<int> g_wake_fd{-1};
 static_assert(std::atomic<pc::Machine*>::is_always_lock_free &&
-              std::atomic<bool>::is_always_lock_free);
+              std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_signal(int number) {
   if (g_signalled.exchange(true)) {
@@ -23,6 +26,11 @@ extern "C" void on_signal(int number) {
     return;
   }
   if (pc::Machine* machine = g_machine.load()) machine->request_break();
+  if (const int fd = g_wake_fd.load(); fd >= 0) {
+    const int saved = errno;  // the interrupted code may be about to read it
+    [[maybe_unused]] const ssize_t written = ::write(fd, "s", 1);
+    errno = saved;
+  }
 }
 
 }  // namespace
@@ -37,6 +45,8 @@ void handle_signals() {
 }
 
 bool interrupted() { return g_signalled.load(); }
+
+void wake_on_signal(int fd) { g_wake_fd.store(fd); }
 
 SignalsReach::SignalsReach(pc::Machine& machine) {
   g_machine.store(&machine);

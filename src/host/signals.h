@@ -14,6 +14,10 @@ void handle_signals();
 // Whether a signal asked the run to end.
 bool interrupted();
 
+// While `fd` is not -1, the first signal also writes a byte to it: a front end that blocks in
+// a wait of its own, which a signal does not end, reads the other end of that pipe to wake.
+void wake_on_signal(int fd);
+
 // While it lives, a signal also ends `machine`'s run.
 class SignalsReach {
  public:

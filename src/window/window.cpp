@@ -19,6 +19,7 @@
 #include "screen/paced_script.h"
 #include "tool/main/glyphcut.h"
 #include "window/keys.h"
+#include "window/signal_wake.h"
 #include "window/video.h"
 
 namespace window {
@@ -32,8 +33,6 @@ using std::chrono::milliseconds;
 // A frame at most every 1/120 s: a mouse that reports a thousand times a second costs no
 // more than the display shows.
 constexpr auto kFrameInterval = std::chrono::microseconds(8333);
-// How long a blocked pump waits for an event before the program may poll again.
-constexpr milliseconds kIdleWait{16};
 // How often a busy program's polls look for the desktop's events.
 constexpr milliseconds kBusyLook{2};
 // How long the last picture stays up when the program goes back to text mode, so that what
@@ -73,9 +72,11 @@ class Window final : public pc::FrontEnd {
         frame_(screen::kFrameBytes),
         shown_(screen::kFrameBytes) {
     if (!events.empty()) script_.emplace(std::move(events));
+    wake_.emplace();
   }
 
   ~Window() override {
+    wake_.reset();
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -117,7 +118,7 @@ class Window final : public pc::FrontEnd {
     if (whole && changed && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
 
     if (idle && machine.input().empty()) {
-      wait_for_event(machine, whole && machine.screen_generation() != presented_);
+      wait_for_event(machine, whole && (redraw_all_ || machine.screen_generation() != presented_));
     }
     if (const auto answer = stop()) return *answer;
     if (script_ && script_->finished()) machine.input().close();
@@ -205,14 +206,26 @@ class Window final : public pc::FrontEnd {
     while (SDL_PollEvent(&event)) handle(machine, event);
   }
 
-  // Blocks for the next event, a frame at most, and handles what comes.
+  // Blocks for the desktop's next event, or until something of the window's own is due: a
+  // frame held back, or the script's next step. With nothing due the process sleeps until the
+  // desktop (or a signal, through SignalWake) has something. The title's hint goes with the
+  // first frame after its time.
   void wait_for_event(pc::Machine& machine, bool frame_pending) {
-    Clock::time_point until = Clock::now() + kIdleWait;
-    if (frame_pending) until = std::min(until, last_frame_ + kFrameInterval);
-    if (script_ && !script_->finished()) until = std::min(until, script_->next_due());
-    const auto wait = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+    std::optional<Clock::time_point> until;
+    const auto due = [&until](Clock::time_point at) {
+      if (!until || at < *until) until = at;
+    };
+    if (frame_pending) due(last_frame_ + kFrameInterval);
+    if (script_ && !script_->finished()) due(script_->next_due());
     SDL_Event event;
-    if (wait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(wait))) {
+    bool woken = false;
+    if (!until) {
+      woken = SDL_WaitEvent(&event) != 0;
+    } else if (const auto wait = std::chrono::ceil<milliseconds>(*until - Clock::now()).count();
+               wait > 0) {
+      woken = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) != 0;
+    }
+    if (woken) {
       handle(machine, event);
       drain(machine);
     }
@@ -399,7 +412,8 @@ class Window final : public pc::FrontEnd {
   bool run_begun_ = false;  // the run on the machine has had its first turn
   screen::Controls controls_;
   screen::Outcome outcome_ = screen::Outcome::none;  // an abandon or a leave, once asked for
-  bool entered_ = false;  // the desktop's pointer has just come into the window
+  bool entered_ = false;            // the desktop's pointer has just come into the window
+  std::optional<SignalWake> wake_;  // up while SDL's events are
   screen::LiveBox box_;
   std::string title_;
 

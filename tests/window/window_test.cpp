@@ -569,7 +569,9 @@ TEST_F(RealWindow, TheDisplayGoingAwayMidDragSavesNothingAndLeavesTheOldIcon) {
   EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.ICN", "ROSE.PCX"}));
 }
 
-TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
+// Waiting for the button, the process sleeps until the desktop has something for it, and a
+// signal still wakes it to end the run at once.
+TEST_F(RealWindow, WaitingForTheButtonTheProcessSleepsAndASignalWakesIt) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
@@ -584,20 +586,41 @@ TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
       10s, 20ms))
       << "the picture never showed";
 
-  // The window measures; it waits for nothing. A busy loop uses all of a core that it can
-  // get, half of one or more even beside two other busy processes on two cores; a blocked
-  // process about 1%. Time on the CPU does not grow when others hold the cores, so a busy
-  // machine cannot push a sleeping process past a quarter of one.
-  const double before = run.cpu_seconds();
+  // Once the window's own timers (a frame held back, the title's hint) have run out, nothing
+  // wakes the process: a whole second passes without a wake-up, which a loop that polls never
+  // gives. A busy loop uses all of a core that it can get, half of one or more even beside two
+  // other busy processes on two cores; a blocked process about 1%. Time on the CPU does not
+  // grow when others hold the cores, so a busy machine cannot push a sleeping process past a
+  // quarter of one.
+  const double cpu_before = run.cpu_seconds();
+  const long wakeups_before = testing::wakeups(run.pid());
   const auto began = testing::Clock::now();
-  std::this_thread::sleep_for(2s);
-  const double used = run.cpu_seconds() - before;
-  const double share = used / std::chrono::duration<double>(testing::Clock::now() - began).count();
-  std::printf("waiting for the button, the process used %.1f%% of a core\n", 100 * share);
+  long wakeups = wakeups_before;
+  auto quiet_since = began;
+  const bool slept = testing::wait_until(
+      [&] {
+        if (const long now = testing::wakeups(run.pid()); now != wakeups) {
+          wakeups = now;
+          quiet_since = testing::Clock::now();
+        }
+        return testing::Clock::now() - quiet_since >= 1s;
+      },
+      30s, 50ms);
+  const double seconds = std::chrono::duration<double>(testing::Clock::now() - began).count();
+  const double share = (run.cpu_seconds() - cpu_before) / seconds;
+  std::printf(
+      "waiting for the button for %.1f s, the process woke %ld times and used %.1f%% "
+      "of a core\n",
+      seconds, wakeups - wakeups_before, 100 * share);
+  ASSERT_GE(wakeups_before, 0) << "cannot read the process's wake-ups";
+  EXPECT_TRUE(slept) << static_cast<double>(wakeups - wakeups_before) / seconds
+                     << " wake-ups a second while waiting: a loop that polls";
   EXPECT_LT(share, 0.25) << "of a core while waiting: a busy loop";
 
-  ASSERT_TRUE(desktop.close(w)) << "the window went away";
-  EXPECT_EQ(run.wait(10s), 2) << run.err();
+  // Asleep, with nothing due: only the signal can wake it.
+  ::kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.wait(10s), 2) << "still asleep";
+  EXPECT_NE(run.err().find("interrupted; nothing was saved"), std::string::npos) << run.err();
 }
 
 TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {

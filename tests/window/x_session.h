@@ -126,6 +126,21 @@ inline double cpu_seconds(pid_t pid) {
   return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Times a process (all its threads) has gone to sleep of itself, each one a later wake-up:
+// the voluntary context switches of /proc/PID/task/*/status. -1 if it cannot be read.
+inline long wakeups(pid_t pid) {
+  long total = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::istringstream status(slurp(task.path() / "status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+    }
+  }
+  return error ? -1 : total;
+}
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
   [[nodiscard]] bool contains(int px, int py) const {
