@@ -18,6 +18,7 @@
 #include "screen/live_box.h"
 #include "screen/paced_script.h"
 #include "tool/main/glyphcut.h"
+#include "window/focus_clicks.h"
 #include "window/keys.h"
 #include "window/signal_wake.h"
 #include "window/video.h"
@@ -251,11 +252,24 @@ class Window final : public pc::FrontEnd {
         if (!script_) pointer_at(machine, event.motion.x, event.motion.y, false);
         return;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEBUTTONUP: {
         if (script_) return;
+        const std::uint16_t bit = button_bit(event.button.button);
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (down && focus_clicks_.activates(event.button.timestamp)) {
+          // Where no window manager gives the clicked window the focus, it takes it.
+          if (focus_clicks_.unfocused()) SDL_SetWindowInputFocus(window_);
+          activation_buttons_ |= bit;
+          return;
+        }
+        if (!down && (activation_buttons_ & bit) != 0) {
+          activation_buttons_ = static_cast<std::uint16_t>(activation_buttons_ & ~bit);
+          return;
+        }
         pointer_at(machine, event.button.x, event.button.y, false);
-        controls_.button(input, button_bit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        controls_.button(input, bit, down);
         return;
+      }
       case SDL_KEYUP:
         if (!script_) controls_.key_up(input, key_of(event.key.keysym.sym));
         return;
@@ -306,6 +320,12 @@ class Window final : public pc::FrontEnd {
         break;
       case SDL_WINDOWEVENT_ENTER:
         entered_ = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focus_clicks_.gained(event.window.timestamp);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        focus_clicks_.lost();
         break;
       case SDL_WINDOWEVENT_LEAVE:
         SDL_ShowCursor(SDL_ENABLE);
@@ -412,8 +432,10 @@ class Window final : public pc::FrontEnd {
   bool run_begun_ = false;  // the run on the machine has had its first turn
   screen::Controls controls_;
   screen::Outcome outcome_ = screen::Outcome::none;  // an abandon or a leave, once asked for
-  bool entered_ = false;            // the desktop's pointer has just come into the window
-  std::optional<SignalWake> wake_;  // up while SDL's events are
+  bool entered_ = false;  // the desktop's pointer has just come into the window
+  FocusClicks focus_clicks_;
+  std::uint16_t activation_buttons_ = 0;  // pressed to bring the window forward: not passed on
+  std::optional<SignalWake> wake_;        // up while SDL's events are
   screen::LiveBox box_;
   std::string title_;
 
@@ -441,7 +463,9 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
     const host::Options& options, std::vector<core::ScriptEvent> events) {
   // Our own handlers turn Ctrl+C and SIGTERM into a clean end of the run.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A click that brings the window forward is also the press that starts a box.
+  // Every click reaches the window, where FocusClicks tells the one that only brings it
+  // forward. SDL's own rule on X11 drops a press within 10 ms of the focus, but not its
+  // release, and misses one that comes later.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A drag that leaves the window goes on to the screen's edge instead of being lost.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");

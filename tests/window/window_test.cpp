@@ -449,6 +449,48 @@ TEST_F(RealWindow, TheOverlaysKeysDoNotAnswerTheProgramsKeyWait) {
   EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"ROSE.PCX"}));
 }
 
+// A click that only brings the window back to the front is not a press: nothing is cut and
+// the program still waits for its box, which a later drag cuts.
+TEST_F(RealWindow, AClickThatBringsTheWindowBackIsNotAPress) {
+  struct Case {
+    const char* what;
+    bool root;        // the root has the focus, not another window
+    bool with_focus;  // the focus comes back with the click, as a window manager gives it
+  };
+  const Case cases[] = {
+      {"another window had the focus", false, true},
+      {"the root had the focus, and nothing gives it back", true, false},
+  };
+  const ::Window other = desktop.other_window({0, 0, 100, 100});
+  ASSERT_NE(other, 0u);
+  for (const Case& c : cases) {
+    dir.write("ROSE.ICN", Bytes{'o', 'l', 'd'});
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(area)) << c.what;
+    ASSERT_TRUE(desktop.focus(w)) << c.what;
+    ASSERT_TRUE(point_at(area, 100, 50));
+    ASSERT_TRUE(arrow_at(area, 100, 50)) << c.what << ": the arrow never came to the pointer";
+    desktop.set_focus(c.root ? DefaultRootWindow(desktop.display()) : other);
+    ASSERT_TRUE(desktop.click(c.with_focus ? w : 0)) << c.what;
+    // A press and a release would have cut a box of one pixel, and the window would be gone.
+    ASSERT_TRUE(point_at(area, 30, 20));
+    ASSERT_TRUE(arrow_at(area, 30, 20)) << c.what << ": the click was taken for a press";
+    EXPECT_TRUE(run.running()) << c.what;
+    EXPECT_EQ(dir.read("ROSE.ICN"), (Bytes{'o', 'l', 'd'})) << c.what;
+    std::this_thread::sleep_for(500ms);  // a hand's pause between the click and the drag
+    ASSERT_TRUE(pull_box(area, 30, 20, 90, 70)) << c.what;
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+
+    const Headless expected = headless(30, 20, 90, 70);
+    ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+    EXPECT_EQ(dir.read("ROSE.ICN"), expected.icon) << c.what;
+    EXPECT_EQ(run.out(), expected.outcome.out) << c.what;
+  }
+}
+
 // The icon viewer shows what --to-png writes, each pixel a square of the scale.
 TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const auto cut = host::testing::run_glyphcut(

@@ -381,6 +381,28 @@ class XServer {
   }
   bool press() const { return xdotool({"mousedown", "1"}); }
   bool release() const { return xdotool({"mouseup", "1"}); }
+  // The focus goes to a window at once, as a window manager or another program gives it.
+  void set_focus(::Window w) const {
+    ::XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+    ::XSync(display_, False);
+  }
+  // A window of the test's own, mapped at `area`, that can take the focus.
+  ::Window other_window(Rect area) const {
+    const ::Window w = ::XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                                             static_cast<unsigned>(area.width),
+                                             static_cast<unsigned>(area.height), 0, 0, 0);
+    ::XMapWindow(display_, w);
+    ::XSync(display_, False);
+    return w;
+  }
+  // A click where the pointer is; with `focusing`, the window comes to the front and takes
+  // the focus just before, as a window manager does for a click into a window behind.
+  bool click(::Window focusing = 0) const {
+    std::vector<std::string> args;
+    if (focusing != 0) args = {"windowfocus", "--sync", std::to_string(focusing)};
+    for (const char* part : {"mousedown", "1", "mouseup", "1"}) args.emplace_back(part);
+    return xdotool(args);
+  }
   // Keys by their X names, pressed and released in turn, to the window that has the focus
   // (with no window manager, the one under the pointer or the last one focused), 2 ms apart
   // as xdotool paces them: part of the input, not a wait for the program.
