@@ -83,7 +83,17 @@ fi
 warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/glyphcut.1" 2>&1)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 text=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/glyphcut.1" 2>/dev/null)
-for part in NAME SYNOPSIS OPTIONS "EXIT STATUS" "--sheet" "--to-png" "--view"; do
+for part in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" "--sheet" "--to-png" "--view"; do
   grep -q -- "$part" <<<"$text" || fail "the manual page lacks $part"
 done
+# Every key that --help names, the manual page's KEYS and the README's table of keys name too.
+man_keys=$(sed -n '/^KEYS$/,/^EXIT STATUS$/p' <<<"$text")
+readme_keys=$(sed -n '/^| key | in the window |$/,/^$/p' "$(dirname "$0")/../README.md")
+help_keys=$("$prefix/bin/glyphcut" --help | sed -n '/^Keys in the window/,/^[^ ]/p' |
+  sed -En 's/^  ([^ ]+( [^ ]+)*) {2,}.*/\1/p' | sed 's/, /\n/g')
+[ -n "$help_keys" ] || fail "--help names no keys"
+while read -r key; do
+  grep -qw -- "$key" <<<"$man_keys" || fail "the manual page's KEYS do not name $key"
+  grep -qw -- "$key" <<<"$readme_keys" || fail "the README's table of keys does not name $key"
+done <<<"$help_keys"
 echo "install_test: installed and working ($kind) in $prefix"

@@ -226,13 +226,22 @@ Options:
                            the original screen, taller than wide
   --help, --version        this text; the version
 
-In the window, the arrow keys move the pointer by a screen pixel (with Shift by 8)
-and Space held down holds the left button, so a box can be pulled to the pixel
-without the mouse; L shows a loupe beside the pointer, G guides on every 8th
-column (where a byte of video memory begins, and an icon's left edge is cheapest
-for putimage). A key that the program waits for still reaches it.
-Closing the window, Ctrl+C, SIGTERM or SIGHUP end the run at once, and nothing is
-saved; a second signal ends the process at once, after removing every new file.
+Keys in the window (the mouse moves the pointer on from where the keys left it):
+  arrow keys               move the pointer one screen pixel; Shift+arrow: eight
+  Space                    held down, the left button: a box pulled to the pixel
+  L                        the loupe: the pixels around the pointer, enlarged
+  G                        the byte guides: a dotted line on every 8th column,
+                           where a byte of video memory begins (an icon's left
+                           edge there is the cheapest for putimage)
+  Escape, Backspace        abandon the box being pulled: nothing is saved, and
+                           the program starts again on the same picture
+  Escape                   with no box being pulled: end the run, nothing saved
+  Ctrl+C                   end the run at once, nothing saved; in the terminal
+                           too, as SIGTERM and SIGHUP
+Closing the window ends the run, and nothing is saved. The window can be resized.
+A click that only brings the window to the front is not a press. A key that the
+program waits for comes from the window, but L and G stay the window's own.
+A second signal ends the process at once, after removing every new file.
 
 Every file is checked before anything runs: an output that would replace an input
 (the picture, the sheet, the --palette picture, the events file) or another
