@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/process.h"
+#include "screen/status.h"
 #include "tool/pcx_fixture.h"
 #include "window/x_session.h"
 
@@ -150,12 +151,21 @@ int wrong_pixels(const XServer& desktop, const Rect& area, const Image& icon, in
   return wrong;
 }
 
-// At scale 1 the window's inside is the screen, pixel for pixel.
+// The cut window's inside at scale 1 without its status line, the 20 rows below the screen.
+Rect picture_of(Rect window) {
+  window.height -= screen::status_height(1);
+  return window;
+}
+Rect status_line_of(const Rect& window) {
+  return {window.x, window.y + 350, window.width, screen::status_height(1)};
+}
+
+// At scale 1 the window's inside is the screen, pixel for pixel, and the status line.
 ::testing::AssertionResult one_to_one(const Rect& area) {
   if (area.width == 640 && area.height == 350) return ::testing::AssertionSuccess();
   if (area.width == 0) return ::testing::AssertionFailure() << "the window went away";
-  return ::testing::AssertionFailure()
-         << "the window's inside is " << area.width << "x" << area.height << ", not 640x350";
+  return ::testing::AssertionFailure() << "the window's inside is " << area.width << "x"
+                                       << area.height + screen::status_height(1) << ", not 640x370";
 }
 
 class RealWindow : public ::testing::Test {
@@ -238,7 +248,7 @@ TEST_F(RealWindow, ADragWithTheDesktopPointerCutsTheHeadlessIcon) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     ASSERT_LT(area.x + c.x2, 1280) << c.what << ": the window leaves no room beyond it";
     ASSERT_LT(area.y + c.y2, 1024) << c.what << ": the window leaves no room beyond it";
@@ -334,7 +344,7 @@ TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtTheP
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
   EXPECT_EQ(desktop.title(w).rfind("GLYPHCUT - ROSE.PCX", 0), 0u) << desktop.title(w);
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(point_at(area, kParkX, kParkY));
 
@@ -366,6 +376,61 @@ TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtTheP
   EXPECT_EQ(run.wait(10s), 2) << run.err();
 }
 
+// The status line below the screen shows the box being pulled, in the warning colour where
+// one image block cannot hold it, and says so when the program waits for a key.
+TEST_F(RealWindow, TheStatusLineShowsTheBoxAndTheKeyWaitInTheirColours) {
+  dir.write("DEEP.PCX", fixture::Header{.bits_per_pixel = 8, .planes = 1}.bytes());
+  struct Case {
+    const char* what;
+    const char* picture;
+    int x2, y2;  // where a drag from 10,10 goes; none for 0,0
+    screen::Tone tone;
+  };
+  const Case cases[] = {
+      {"a box that one block holds", "ROSE", 200, 150, screen::Tone::box},
+      {"a box too large for one block", "ROSE", 600, 300, screen::Tone::warning},
+      {"a 256-colour picture refused, and a key awaited", "DEEP", 0, 0, screen::Tone::wait},
+  };
+  const auto count = [](const Image& image, screen::Tone tone) {
+    return std::count(image.rgb.begin(), image.rgb.end(),
+                      screen::kStatusRgb[screen::colour_of(tone)]);
+  };
+  for (const Case& c : cases) {
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", c.picture}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect window = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(picture_of(window))) << c.what;
+    if (c.x2 > 0) {
+      ASSERT_TRUE(point_at(window, 10, 10));
+      ASSERT_TRUE(arrow_at(picture_of(window), 10, 10)) << c.what;
+      ASSERT_TRUE(desktop.press());
+      ASSERT_TRUE(point_at(window, c.x2, c.y2));
+    }
+    Image line;
+    testing::wait_until(
+        [&] {
+          line = desktop.grab(status_line_of(window));
+          return count(line, c.tone) > 0;
+        },
+        10s, 20ms);
+    EXPECT_GT(count(line, c.tone), 100) << c.what << ": no words in the tone's colour";
+    EXPECT_EQ(desktop.title(w), std::string("GLYPHCUT - ") + c.picture + ".PCX")
+        << c.what << ": the title stays short";
+    for (const auto other :
+         {screen::Tone::keys, screen::Tone::box, screen::Tone::wait, screen::Tone::warning}) {
+      if (other != c.tone) {
+        EXPECT_EQ(count(line, other), 0) << c.what;
+      }
+    }
+    ASSERT_TRUE(desktop.close(w)) << c.what << ": the window went away";
+    EXPECT_EQ(run.wait(10s), 2) << c.what << ": " << run.err();
+    if (c.x2 > 0) {
+      ASSERT_TRUE(desktop.release());
+    }
+  }
+}
+
 TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
   struct Case {
     const char* what;
@@ -382,7 +447,7 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     EXPECT_TRUE(drag_from_100_100(area)) << c.what;
 
@@ -406,7 +471,7 @@ TEST_F(RealWindow, TheDisplayGoingAwayMidDragSavesNothingAndLeavesTheOldIcon) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(drag_from_100_100(area));
   ASSERT_TRUE(desktop.crash());
@@ -420,7 +485,7 @@ TEST_F(RealWindow, WaitingForTheButtonTheProcessSleeps) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(point_at(area, kParkX, kParkY));
   const Image on_screen = shown(pixels);
@@ -454,8 +519,6 @@ TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
   ASSERT_NE(w, 0u) << "no window; " << run.err();
   EXPECT_EQ(desktop.wm_class(w), "glyphcut.glyphcut") << "the desktop entry's StartupWMClass";
   const Rect area = desktop.client_area(w);
-  EXPECT_GT(area.width, 640) << "by default the window is as large as fits";
-  EXPECT_GT(area.height, 350) << "by default the window is as large as fits";
   // A drag of the desktop's own, elsewhere, while the script plays.
   ASSERT_TRUE(desktop.move_pointer(area.x + area.width / 2, area.y + area.height / 2));
   ASSERT_TRUE(desktop.press());
@@ -638,6 +701,89 @@ TEST(TheViewerWindow, FitsTheDesktop) {
     }
     ASSERT_TRUE(desktop.close(w)) << c.what;
     EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+  }
+}
+
+// The window is as large as fits the desktop's usable area (the window manager's frame takes
+// 64 rows) at a whole scale. A --scale too large for it, or a desktop too small for scale 1:
+// the window still fits, and stderr says how the screen is shown. The window cannot be made
+// smaller than every column with the status line, or half the screen's pixels where the
+// desktop has not that much room.
+TEST(TheCutWindow, FitsTheDesktopAndKeepsItsLeastSize) {
+  struct Case {
+    int screen_w, screen_h;
+    std::vector<std::string> args;
+    int window_w, window_h;
+    int least_w, least_h;
+    std::string err;  // what stderr says as the window opens
+  };
+  const Case cases[] = {
+      {1920, 1080, {"ROSE"}, 1280, 1000, 640, 500, ""},  // by default as large as fits
+      {1280,
+       1024,
+       {"--scale", "16", "ROSE"},
+       640,
+       500,
+       640,
+       500,
+       "glyphcut: --scale 16 does not fit the desktop; showing the screen at scale 1\n"},
+      {1920,
+       1080,
+       {"--scale", "3", "ROSE"},
+       1280,
+       1000,
+       640,
+       500,
+       "glyphcut: --scale 3 does not fit the desktop; showing the screen at scale 2\n"},
+      {640,
+       480,
+       {"ROSE"},
+       528,
+       416,
+       320,
+       260,
+       "glyphcut: the screen does not fit the desktop at scale 1; showing the screen shrunk to "
+       "528 x 416, some of its rows or columns left out\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string screen = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+    SCOPED_TRACE(screen + " " + c.args.front());
+    XServer desktop(screen + "x24");
+    ASSERT_TRUE(desktop.running()) << desktop.problem();
+    fixture::TempDir dir;
+    dir.write("ROSE.PCX", fixture::planar_picture(picture()));
+    Glyphcut run(desktop, c.args, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << "no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    EXPECT_EQ(area.width, c.window_w);
+    EXPECT_EQ(area.height, c.window_h);
+    EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.x + area.width <= c.screen_w &&
+                area.y + area.height <= c.screen_h)
+        << "the window at " << area.x << "," << area.y;
+    EXPECT_EQ(run.err(), c.err);
+
+    // What a window manager is told, and what the window does where there is none to heed it.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(::XGetWMNormalHints(desktop.display(), w, &hints, &supplied), 0);
+    EXPECT_NE(hints.flags & PMinSize, 0);
+    EXPECT_EQ(hints.min_width, c.least_w);
+    EXPECT_EQ(hints.min_height, c.least_h);
+    ::XResizeWindow(desktop.display(), w, 200, 150);
+    ::XSync(desktop.display(), False);
+    Rect shrunk;
+    testing::wait_until(
+        [&] {
+          shrunk = desktop.client_area(w);
+          return shrunk.width == c.least_w && shrunk.height == c.least_h;
+        },
+        10s, 20ms);
+    EXPECT_EQ(shrunk.width, c.least_w);
+    EXPECT_EQ(shrunk.height, c.least_h);
+
+    ASSERT_TRUE(desktop.close(w));
+    EXPECT_EQ(run.wait(10s), 2) << run.err();
   }
 }
 
