@@ -234,21 +234,20 @@ Size min_window_size(bool four_by_three, Size room) {
   return {kWidth / 2, shape_h / 2 + status_height(1)};
 }
 
-ImageView image_view(int width, int height, int scale, Size room) {
+ImageView image_view(int width, int height, int scale, Size room, bool tall_pixels) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   room = {std::max(room.w, 1), std::max(room.h, 1)};
+  const std::int64_t shape_w = std::int64_t{width} * (tall_pixels ? kHeight : 1);
+  const std::int64_t shape_h = std::int64_t{height} * (tall_pixels ? kAspectHeight : 1);
   if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
-  const int fits = std::min(room.w / width, room.h / height);
-  if (fits >= 1) {
-    scale = std::min(scale, fits);
-    return {{width * scale, height * scale}, scale};
+  for (int s = scale; s >= 1; --s) {
+    const std::int64_t w = std::int64_t{width} * s;
+    const std::int64_t h = (w * shape_h + shape_w / 2) / shape_w;
+    if (w <= room.w && h <= room.h) return {{static_cast<int>(w), static_cast<int>(h)}, s};
   }
-  const std::int64_t w = width, h = height;
-  if (room.w * h <= room.h * w) {  // as wide as the room
-    return {{room.w, static_cast<int>(std::max<std::int64_t>(1, h * room.w / w))}, 0};
-  }
-  return {{static_cast<int>(std::max<std::int64_t>(1, w * room.h / h)), room.h}, 0};
+  const Box shrunk = fit(room, shape_w, shape_h);
+  return {{shrunk.w, shrunk.h}, 0};
 }
 
 Layout::Layout(int out_w, int out_h, bool four_by_three, bool status_line) {

@@ -99,16 +99,17 @@ WindowView window_size(int scale, bool four_by_three, Size room);
 // status line; or, on a desktop with less room than that, the screen at half its pixels.
 Size min_window_size(bool four_by_three, Size room);
 
-// How the icon viewer shows an image of width x height in `room`: each pixel a square of
-// `scale` window pixels, the one asked for (0: about 320 pixels along the longer side) or the
-// largest that fits if that does not; or, where even scale 1 does not fit, shrunk to fit with
-// its shape kept, some rows or columns left out (scale 0).
+// How the icon viewer shows an image of width x height in `room`: each pixel `scale` window
+// pixels wide and as tall (with `tall_pixels`, 480/350 of that, as the cut window shows the
+// screen), the scale asked for (0: about 320 pixels along the longer side) or the largest
+// that fits if that does not; or, where even scale 1 does not fit, shrunk to fit with its
+// shape kept, some rows or columns left out (scale 0).
 struct ImageView {
   Size window;
   int scale;
   friend bool operator==(const ImageView&, const ImageView&) = default;
 };
-ImageView image_view(int width, int height, int scale, Size room);
+ImageView image_view(int width, int height, int scale, Size room, bool tall_pixels);
 
 // Where the screen lies in an output of out_w x out_h pixels: as large as fits with its shape
 // kept, centred, the rest left black; each output pixel shows its nearest screen pixel. With

@@ -69,26 +69,34 @@ TEST(WindowSize, NeverBelowTheSmallestWindowAndWithinTheRoomAboveIt) {
 }
 
 // The icon viewer's window never outgrows its room, however large the image or its scale;
-// on a desktop too small for anything it is still at least a pixel.
+// on a desktop too small for anything it is still at least a pixel. With tall pixels it has
+// the cut window's shape: each row 480/350 as tall as a column is wide.
 TEST(WindowSize, TheViewersWindowFitsItsRoom) {
   struct Case {
     int width, height, scale;
     Size room;
+    bool tall;
     ImageView expected;
   };
   const Case cases[] = {
-      {51, 51, 0, {1280, 960}, {{306, 306}, 6}},    // about 320 along the longer side
-      {640, 204, 0, {1280, 960}, {{640, 204}, 1}},  // never below one
-      {51, 51, 16, {1280, 960}, {{816, 816}, 16}},  // as asked, where it fits
-      {67, 67, 9, {800, 536}, {{536, 536}, 8}},     // lowered to what fits
-      {1, 16382, 0, {800, 536}, {{1, 536}, 0}},     // shrunk, as tall as the room
-      {65536, 1, 3, {800, 536}, {{800, 1}, 0}},     // shrunk, as wide as the room
-      {300, 100, 1, {200, 400}, {{200, 66}, 0}},    // shrunk with its shape kept
-      {8, 8, 4, {0, -10}, {{1, 1}, 0}},             // no room at all
+      {51, 51, 0, {1280, 960}, false, {{306, 306}, 6}},    // about 320 along the longer side
+      {640, 204, 0, {1280, 960}, false, {{640, 204}, 1}},  // never below one
+      {51, 51, 16, {1280, 960}, false, {{816, 816}, 16}},  // as asked, where it fits
+      {67, 67, 9, {800, 536}, false, {{536, 536}, 8}},     // lowered to what fits
+      {1, 16382, 0, {800, 536}, false, {{1, 536}, 0}},     // shrunk, as tall as the room
+      {65536, 1, 3, {800, 536}, false, {{800, 1}, 0}},     // shrunk, as wide as the room
+      {300, 100, 1, {200, 400}, false, {{200, 67}, 0}},    // shrunk with its shape kept
+      {8, 8, 4, {0, -10}, false, {{1, 1}, 0}},             // no room at all
+      {51, 51, 3, {1280, 960}, true, {{153, 210}, 3}},     // 153 x 153 * 480 / 350
+      {51, 51, 0, {1280, 960}, true, {{306, 420}, 6}},
+      {67, 67, 9, {800, 536}, true, {{335, 459}, 5}},    // lowered to what fits its height
+      {640, 1, 1, {1280, 960}, true, {{640, 1}, 1}},     // one row stays one row
+      {350, 480, 1, {400, 400}, true, {{213, 400}, 0}},  // shrunk: 350 x 658 to its room
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(image_view(c.width, c.height, c.scale, c.room), c.expected)
-        << c.width << "x" << c.height << " at " << c.scale << " in " << c.room.w << "x" << c.room.h;
+    EXPECT_EQ(image_view(c.width, c.height, c.scale, c.room, c.tall), c.expected)
+        << c.width << "x" << c.height << " at " << c.scale << " in " << c.room.w << "x" << c.room.h
+        << (c.tall ? " with tall pixels" : "");
   }
 }
 

@@ -306,7 +306,8 @@ TEST_F(RealWindow, ArrowsAndSpaceAloneCutTheHeadlessIcon) {
   EXPECT_EQ(run.out(), expected.outcome.out);
 }
 
-// The icon viewer shows what --to-png writes, each pixel a square of the scale.
+// The icon viewer with --no-aspect shows what --to-png writes, each pixel a square of the
+// scale.
 TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const auto cut = host::testing::run_glyphcut(
       {"--headless", "--select", "300,200,250,150", "ROSE"}, dir.path());
@@ -317,7 +318,8 @@ TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const Image icon = read_png(dir.file("rose.png"));
   ASSERT_EQ(icon.width, 51);
 
-  Glyphcut run(desktop, {"--view", "ROSE.ICN", "--palette", "ROSE.PCX", "--scale", "3"},
+  Glyphcut run(desktop,
+               {"--view", "ROSE.ICN", "--palette", "ROSE.PCX", "--scale", "3", "--no-aspect"},
                dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
@@ -612,7 +614,8 @@ TEST(AWindowThatCannotOpen, RunsHeadlessOrFailsAtOnceNamingTheDisplay) {
 
 // On a desktop of 800 x 600 the viewer's window fits the usable 800 x 536 (the window
 // manager's frame takes the rest): a --scale too large is lowered, with a word on stderr, and
-// an icon too large even at scale 1 is shrunk, whole, with its shape kept.
+// an icon too large even at scale 1 is shrunk, whole, with its shape kept. (Square pixels, so
+// that each shows as a square of the scale.)
 TEST(TheViewerWindow, FitsTheDesktop) {
   XServer desktop("800x600x24");
   ASSERT_TRUE(desktop.running()) << desktop.problem();
@@ -667,7 +670,7 @@ TEST(TheViewerWindow, FitsTheDesktop) {
     const Image icon = read_png(dir.file("icon.png"));
     ASSERT_EQ(icon.width, c.width) << c.what;
 
-    std::vector<std::string> args = {"--view", "ICON.ICN"};
+    std::vector<std::string> args = {"--view", "ICON.ICN", "--no-aspect"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Glyphcut run(desktop, args, dir.path());
     const ::Window w = run.wait_for_window(desktop);
@@ -784,6 +787,93 @@ TEST(TheCutWindow, FitsTheDesktopAndKeepsItsLeastSize) {
 
     ASSERT_TRUE(desktop.close(w));
     EXPECT_EQ(run.wait(10s), 2) << run.err();
+  }
+}
+
+// Window pixels in `area` (the window's inside) that do not show `icon` fitted into `picture`:
+// each within a pixel of the icon's pixel under it, and black around the picture.
+int misplaced_pixels(const Image& seen, const Rect& picture, const Image& icon) {
+  int wrong = 0;
+  for (int y = 0; y < seen.height; ++y) {
+    for (int x = 0; x < seen.width; ++x) {
+      if (!picture.contains(x, y)) {
+        wrong += seen.at(x, y) != 0;
+        continue;
+      }
+      const int ix = (x - picture.x) * icon.width / picture.width;
+      const int iy = (y - picture.y) * icon.height / picture.height;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy) {
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int nx = ix + dx, ny = iy + dy;
+          near = nx >= 0 && ny >= 0 && nx < icon.width && ny < icon.height &&
+                 icon.at(nx, ny) == seen.at(x, y);
+        }
+      }
+      wrong += !near;
+    }
+  }
+  return wrong;
+}
+
+// The viewer shows the icon at the cut window's shape, each pixel 480/350 as tall as wide, or
+// square with --no-aspect; resized, it fits the icon in the window with that shape, centred.
+TEST(TheViewerWindow, ShowsTheCutWindowsShapeAndKeepsItWhenResized) {
+  XServer desktop;
+  ASSERT_TRUE(desktop.running()) << desktop.problem();
+  fixture::TempDir dir;
+  dir.write("ICON.ICN", banded_icon(51, 51));
+  const auto png = host::testing::run_glyphcut({"--to-png", "ICON.ICN", "icon.png"}, dir.path());
+  ASSERT_EQ(png.status, 0) << png.err;
+  const Image icon = read_png(dir.file("icon.png"));
+  ASSERT_EQ(icon.width, 51);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int window_w, window_h;  // 51 x 51 at scale 3
+    int resized_w, resized_h;
+    Rect resized_picture;
+  };
+  const Case cases[] = {
+      {"tall pixels", {"--scale", "3"}, 153, 210, 400, 400, {54, 0, 292, 400}},
+      {"square pixels", {"--scale", "3", "--no-aspect"}, 153, 153, 400, 300, {50, 0, 300, 300}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--view", "ICON.ICN"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Glyphcut run(desktop, args, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    EXPECT_EQ(area.width, c.window_w) << c.what;
+    EXPECT_EQ(area.height, c.window_h) << c.what;
+    int wrong = 0;
+    testing::wait_until(
+        [&] {
+          const Image seen = desktop.grab(desktop.client_area(w));
+          wrong =
+              seen.rgb.empty() ? -1 : misplaced_pixels(seen, {0, 0, seen.width, seen.height}, icon);
+          return wrong == 0;
+        },
+        10s, 20ms);
+    EXPECT_EQ(wrong, 0) << c.what << ": window pixels that are not the icon's";
+
+    ::XResizeWindow(desktop.display(), w, static_cast<unsigned>(c.resized_w),
+                    static_cast<unsigned>(c.resized_h));
+    ::XSync(desktop.display(), False);
+    testing::wait_until(
+        [&] {
+          const Rect now = desktop.client_area(w);
+          const Image seen = desktop.grab(now);
+          wrong = now.width != c.resized_w || now.height != c.resized_h || seen.rgb.empty()
+                      ? -1
+                      : misplaced_pixels(seen, c.resized_picture, icon);
+          return wrong == 0;
+        },
+        10s, 20ms);
+    EXPECT_EQ(wrong, 0) << c.what << ": resized, window pixels that are not the icon's";
+    ASSERT_TRUE(desktop.close(w)) << c.what;
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
   }
 }
 
