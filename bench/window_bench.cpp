@@ -39,6 +39,7 @@ using namespace window::testing;
 using namespace std::chrono_literals;
 
 constexpr int kWidth = 640, kHeight = 350;
+constexpr int kStatusLine = 20;  // the window's own line below the screen, at scale 1
 
 // Short runs and single bytes, as drawings have, in every colour.
 std::vector<std::vector<int>> busy_picture() {
@@ -94,8 +95,9 @@ class Bench {
         [&] {
           const ::Window w = x_.find_window("GLYPHCUT");
           if (w == 0) return !run.running();
-          const Rect area = x_.client_area(w);
-          if (area.width != kWidth || area.height != kHeight) return false;
+          Rect area = x_.client_area(w);
+          if (area.width != kWidth || area.height != kHeight + kStatusLine) return false;
+          area.height = kHeight;
           const Difference d = compare(x_.grab(area), picture_);
           if (d.count < 0 || d.bounds.width > 16 || d.bounds.height > 16) return false;
           shown = area;

@@ -21,12 +21,13 @@ namespace host {
 using WindowOpener = std::function<std::variant<std::unique_ptr<pc::FrontEnd>, std::string>(
     const Options& options, std::vector<core::ScriptEvent> events)>;
 
-// Shows an image (RGB triples, top row first), each pixel as a square of `scale` (0: a size
-// that suits it), in a window under `title` until the window is closed. Returns an empty
-// string, or why it could not.
+// Shows an image (RGB triples, top row first), each pixel `scale` window pixels wide (0: a size
+// that suits it) and as tall, or with `tall_pixels` as tall as the cut window's 4:3 screen shows
+// a pixel, in a window under `title` until the window is closed. Returns an empty string, or
+// why it could not.
 using ImageViewer =
     std::function<std::string(const std::string& title, const std::vector<std::uint8_t>& rgb,
-                              int width, int height, int scale)>;
+                              int width, int height, int scale, bool tall_pixels)>;
 
 // What a program of ours has besides the terminal. The headless program has `hand_over`: it
 // runs the window program in this process with the same command line and returns only when

@@ -189,7 +189,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
 std::string help_text() {
   return R"(Usage: glyphcut [OPTIONS] [--] NAME [ignored...]
        glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
-       glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N]
+       glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N] [--no-aspect]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -222,8 +222,9 @@ Options:
                            gives the raw bytes with CR LF line ends)
   --scale N                N window pixels for each screen pixel (1-16); by default
                            the window is as large as fits the desktop
-  --no-aspect              square pixels; by default they keep the 4:3 shape of
-                           the original screen, taller than wide
+  --no-aspect              square pixels, in the window and in --view; by default
+                           they keep the 4:3 shape of the original screen, taller
+                           than wide
   --help, --version        this text; the version
 
 Keys in the window (the mouse moves the pointer on from where the keys left it):

@@ -1,4 +1,5 @@
-// glyphcut --view ICON [--palette PICTURE] [--scale N]: an icon enlarged in a window.
+// glyphcut --view ICON [--palette PICTURE] [--scale N] [--no-aspect]: an icon enlarged in a
+// window, its pixels as tall as the cut window shows them unless --no-aspect.
 #include <filesystem>
 
 #include "host/commands.h"
@@ -6,7 +7,8 @@
 namespace host {
 
 namespace {
-constexpr std::string_view kViewTakes[] = {"--view", "--palette", "--scale", "--window"};
+constexpr std::string_view kViewTakes[] = {"--view", "--palette", "--scale", "--no-aspect",
+                                           "--window"};
 }  // namespace
 
 const CommandLine kViewLine{Command::view, "--view", kViewTakes};
@@ -27,8 +29,8 @@ int view_icon(const Options& options, const ImageViewer& view) {
   if (options.palette) {
     title += " in the colours of " + std::filesystem::path(*options.palette).filename().string();
   }
-  const std::string why =
-      view(title, core::icon_rgb(icon, shown.palette), icon.width, icon.height, options.scale);
+  const std::string why = view(title, core::icon_rgb(icon, shown.palette), icon.width, icon.height,
+                               options.scale, options.keep_aspect);
   return why.empty() ? 0 : fail(why);
 }
 

@@ -14,7 +14,6 @@ static_assert(std::endian::native == std::endian::little, "a cell's pixels are s
 
 constexpr int kWidth = pc::kScreenWidth;
 constexpr int kHeight = pc::kScreenHeight;
-constexpr int kAspectHeight = kWidth * 3 / 4;  // 480: the 4:3 monitor's height in columns
 constexpr int kCursorSize = 16;
 
 // Byte b of a plane -> eight pixels, leftmost in the lowest byte, each 1 where b has its bit.
@@ -188,46 +187,89 @@ void draw_cursor(const pc::MouseDriver& mouse, std::uint8_t* frame) {
   }
 }
 
-Size window_size(int scale, bool four_by_three, Size room) {
-  const int height = four_by_three ? kAspectHeight : kHeight;
-  if (scale <= 0) {
-    scale = std::max(1, std::min(room.w / kWidth, room.h / height));
+Box fit(Size out, std::int64_t shape_w, std::int64_t shape_h) {
+  const std::int64_t out_w = std::max(out.w, 1);
+  const std::int64_t out_h = std::max(out.h, 1);
+  shape_w = std::max<std::int64_t>(shape_w, 1);
+  shape_h = std::max<std::int64_t>(shape_h, 1);
+  // As wide as `out` where the height that makes, to the nearest pixel, fits; else as tall.
+  std::int64_t w = out_w;
+  std::int64_t h = (out_w * shape_h + shape_w / 2) / shape_w;
+  if (h > out_h) {
+    h = out_h;
+    w = (out_h * shape_w + shape_h / 2) / shape_h;
   }
-  return {kWidth * scale, height * scale};
+  w = std::clamp<std::int64_t>(w, 1, out_w);
+  h = std::clamp<std::int64_t>(h, 1, out_h);
+  return {static_cast<int>((out_w - w) / 2), static_cast<int>((out_h - h) / 2), static_cast<int>(w),
+          static_cast<int>(h)};
 }
 
-ImageView image_view(int width, int height, int scale, Size room) {
+namespace {
+
+// The cut window at a whole scale: the picture, and the status line below it.
+Size scaled_window(int scale, int shape_h) {
+  return {kWidth * scale, shape_h * scale + status_height(status_text_scale(kWidth * scale))};
+}
+
+}  // namespace
+
+WindowView window_size(int scale, bool four_by_three, Size room) {
+  const int shape_h = four_by_three ? kAspectHeight : kHeight;
+  if (scale <= 0) scale = std::max(1, std::min(room.w / kWidth, room.h / shape_h));
+  for (int s = scale; s >= 1; --s) {
+    const Size window = scaled_window(s, shape_h);
+    if (window.w <= room.w && window.h <= room.h) return {window, s};
+  }
+  // Not even at scale 1: some columns or rows are left out, but never more than half.
+  const Box picture = fit({room.w, room.h - status_height(1)}, kWidth, shape_h);
+  const Size least = min_window_size(four_by_three, room);
+  return {{std::max(picture.w, least.w), std::max(picture.h + status_height(1), least.h)}, 0};
+}
+
+Size min_window_size(bool four_by_three, Size room) {
+  const int shape_h = four_by_three ? kAspectHeight : kHeight;
+  const Size whole = scaled_window(1, shape_h);
+  if (whole.w <= room.w && whole.h <= room.h) return whole;
+  return {kWidth / 2, shape_h / 2 + status_height(1)};
+}
+
+ImageView image_view(int width, int height, int scale, Size room, bool tall_pixels) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   room = {std::max(room.w, 1), std::max(room.h, 1)};
+  const std::int64_t shape_w = std::int64_t{width} * (tall_pixels ? kHeight : 1);
+  const std::int64_t shape_h = std::int64_t{height} * (tall_pixels ? kAspectHeight : 1);
   if (scale <= 0) scale = std::clamp(320 / std::max(width, height), 1, 16);
-  const int fits = std::min(room.w / width, room.h / height);
-  if (fits >= 1) {
-    scale = std::min(scale, fits);
-    return {{width * scale, height * scale}, scale};
+  for (int s = scale; s >= 1; --s) {
+    const std::int64_t w = std::int64_t{width} * s;
+    const std::int64_t h = (w * shape_h + shape_w / 2) / shape_w;
+    if (w <= room.w && h <= room.h) return {{static_cast<int>(w), static_cast<int>(h)}, s};
   }
-  const std::int64_t w = width, h = height;
-  if (room.w * h <= room.h * w) {  // as wide as the room
-    return {{room.w, static_cast<int>(std::max<std::int64_t>(1, h * room.w / w))}, 0};
-  }
-  return {{static_cast<int>(std::max<std::int64_t>(1, w * room.h / h)), room.h}, 0};
+  const Box shrunk = fit(room, shape_w, shape_h);
+  return {{shrunk.w, shrunk.h}, 0};
 }
 
-Layout::Layout(int out_w, int out_h, bool four_by_three) {
-  const std::int64_t shape_w = kWidth;
-  const std::int64_t shape_h = four_by_three ? kAspectHeight : kHeight;
+Layout::Layout(int out_w, int out_h, bool four_by_three, bool status_line) {
+  const int shape_h = four_by_three ? kAspectHeight : kHeight;
   out_w = std::max(out_w, 1);
   out_h = std::max(out_h, 1);
-  int w = out_w;
-  int h = out_h;
-  if (out_w * shape_h <= out_h * shape_w) {  // as wide as the output
-    h = static_cast<int>((out_w * shape_h + shape_w / 2) / shape_w);
-  } else {
-    w = static_cast<int>((out_h * shape_w + shape_h / 2) / shape_h);
+  int strip = 0;
+  if (status_line) {
+    // The larger text where the picture stays wide enough for it beside the taller strip.
+    text_scale_ = 2;
+    strip = status_height(text_scale_);
+    if (status_text_scale(fit({out_w, out_h - strip}, kWidth, shape_h).w) < 2) {
+      text_scale_ = 1;
+      strip = status_height(text_scale_);
+    }
   }
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  picture_ = {(out_w - w) / 2, (out_h - h) / 2, w, h};
+  const Box p = fit({out_w, std::max(out_h - strip, 1)}, kWidth, shape_h);
+  const int top = std::max(0, (out_h - p.h - strip) / 2);
+  picture_ = {p.x, top, p.w, p.h};
+  if (status_line) status_ = {p.x, top + p.h, p.w, std::max(0, std::min(strip, out_h - top - p.h))};
+  const int w = p.w;
+  const int h = p.h;
   for (int x = 0; x <= kWidth; ++x)
     columns_[static_cast<std::size_t>(x)] = first_showing(x, kWidth, w);
   for (int y = 0; y <= kHeight; ++y)

@@ -25,6 +25,11 @@ struct Box {
   friend bool operator==(const Box&, const Box&) = default;
 };
 
+struct Size {
+  int w, h;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
 // What the window may draw over the picture, never into video memory. Their pixels take
 // frame values past the 16 colour indices.
 struct Overlays {
@@ -62,34 +67,63 @@ inline bool frame_is_whole(pc::Wait why, bool idle, const pc::MouseDriver& mouse
 void compose(const pc::Ega& ega, const pc::MouseDriver& mouse, std::uint8_t* frame,
              Overlays overlays = {});
 
-struct Size {
-  int w, h;
-  friend bool operator==(const Size&, const Size&) = default;
+// The 4:3 monitor showed the 350 rows as tall as 480 columns: each pixel 480/350 as tall as
+// wide.
+inline constexpr int kAspectHeight = pc::kScreenWidth * 3 / 4;
+
+// The window's status line, a strip below the picture: one line in the machine's 8 x 14 font,
+// each font pixel a square of the text scale, with a margin of kStatusMargin font pixels.
+inline constexpr int kStatusMargin = 3;
+inline constexpr int status_height(int text_scale) { return (14 + 2 * kStatusMargin) * text_scale; }
+// Twice the font's size once the picture is twice the screen's width, as at scale 2.
+inline constexpr int status_text_scale(int picture_w) {
+  return picture_w >= 2 * pc::kScreenWidth ? 2 : 1;
+}
+
+// The largest box with the shape shape_w : shape_h that fits `out`, centred in it.
+Box fit(Size out, std::int64_t shape_w, std::int64_t shape_h);
+
+// The cut window's size for a scale and a shape (4:3 as the original monitor showed the
+// screen, pixels taller than wide, or square), with the status line below the picture: the
+// scale asked for where it fits `room`; else, or for scale 0, the largest whole scale that
+// does; where even scale 1 does not, the shape as large as fits, but never below
+// min_window_size (scale 0).
+struct WindowView {
+  Size window;
+  int scale;
+  friend bool operator==(const WindowView&, const WindowView&) = default;
 };
+WindowView window_size(int scale, bool four_by_three, Size room);
 
-// The window's size for a scale (0: the largest whole scale that fits `room`, at least 1) and
-// a shape: 4:3 as the original monitor showed the screen, pixels taller than wide, or square.
-Size window_size(int scale, bool four_by_three, Size room);
+// The smallest the cut window may be made: what shows every column of the screen, with the
+// status line; or, on a desktop with less room than that, the screen at half its pixels.
+Size min_window_size(bool four_by_three, Size room);
 
-// How the icon viewer shows an image of width x height in `room`: each pixel a square of
-// `scale` window pixels, the one asked for (0: about 320 pixels along the longer side) or the
-// largest that fits if that does not; or, where even scale 1 does not fit, shrunk to fit with
-// its shape kept, some rows or columns left out (scale 0).
+// How the icon viewer shows an image of width x height in `room`: each pixel `scale` window
+// pixels wide and as tall (with `tall_pixels`, 480/350 of that, as the cut window shows the
+// screen), the scale asked for (0: about 320 pixels along the longer side) or the largest
+// that fits if that does not; or, where even scale 1 does not fit, shrunk to fit with its
+// shape kept, some rows or columns left out (scale 0).
 struct ImageView {
   Size window;
   int scale;
   friend bool operator==(const ImageView&, const ImageView&) = default;
 };
-ImageView image_view(int width, int height, int scale, Size room);
+ImageView image_view(int width, int height, int scale, Size room, bool tall_pixels);
 
 // Where the screen lies in an output of out_w x out_h pixels: as large as fits with its shape
-// kept, centred, the rest left black; each output pixel shows its nearest screen pixel.
+// kept, centred, the rest left black; each output pixel shows its nearest screen pixel. With
+// `status_line`, the strip for it is set aside below the picture, as wide as the picture, the
+// two centred together.
 class Layout {
  public:
   Layout() : Layout(pc::kScreenWidth, pc::kScreenHeight, false) {}
-  Layout(int out_w, int out_h, bool four_by_three);
+  Layout(int out_w, int out_h, bool four_by_three, bool status_line = false);
 
   [[nodiscard]] const Box& picture() const { return picture_; }
+  // The status line's strip; empty without one.
+  [[nodiscard]] const Box& status() const { return status_; }
+  [[nodiscard]] int text_scale() const { return text_scale_; }
   // The first output column (relative to the picture) of screen column x, 0-640; the columns
   // of x are column_start(x) up to column_start(x + 1). Likewise for rows, 0-350.
   [[nodiscard]] int column_start(int x) const { return columns_[static_cast<std::size_t>(x)]; }
@@ -102,6 +136,8 @@ class Layout {
 
  private:
   Box picture_;
+  Box status_{0, 0, 0, 0};
+  int text_scale_ = 1;
   std::array<int, pc::kScreenWidth + 1> columns_{};
   std::array<int, pc::kScreenHeight + 1> rows_{};
 };

@@ -114,7 +114,7 @@ std::string start_video(Role role) {
 Room desktop_room() {
   SDL_Rect room{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 640, 480};
-  return {room.w, room.h - kDecorationRoom};
+  return {room.x, room.y, room.w, room.h - kDecorationRoom};
 }
 
 void on_display_lost(void (*cleanup)() noexcept) { g_cleanup.store(cleanup); }

@@ -13,9 +13,10 @@ enum class Role { cut, viewer };
 // Returns an empty string, or why it cannot start, naming the display that was tried.
 std::string start_video(Role role);
 
-// Room on the desktop for a window and its frame.
+// Room on the desktop for a window and its frame: where the desktop's usable area begins, and
+// what it holds of a window's inside once the window manager's frame has its share.
 struct Room {
-  int w, h;
+  int x, y, w, h;
 };
 Room desktop_room();
 

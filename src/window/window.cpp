@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "pc/cp437.h"
@@ -17,6 +18,7 @@
 #include "screen/frame.h"
 #include "screen/live_box.h"
 #include "screen/paced_script.h"
+#include "screen/status.h"
 #include "tool/main/glyphcut.h"
 #include "window/focus_clicks.h"
 #include "window/keys.h"
@@ -39,7 +41,7 @@ constexpr milliseconds kBusyLook{2};
 // How long the last picture stays up when the program goes back to text mode, so that what
 // it printed last (the capture line) can be read.
 constexpr milliseconds kLastPictureHold{500};
-// How long the title names the keys of the loupe and the byte guides.
+// How long the status line names the keys, before it follows the pointer.
 constexpr milliseconds kHintTime{4000};
 
 // The picture's name as the program opens it, without its folder.
@@ -49,6 +51,13 @@ std::string picture_name(const host::Options& options) {
   if (!glyphcut::make_file_name(name, options.program_args.front().c_str(), "PCX")) return "";
   const std::string path(name.data());
   return path.substr(path.rfind('/') + 1);
+}
+
+// The window's title: short, so that a desktop's task bar shows it whole. The live box is in
+// the status line.
+std::string title_of(const host::Options& options) {
+  const std::string picture = picture_name(options);
+  return picture.empty() ? "GLYPHCUT" : "GLYPHCUT - " + picture;
 }
 
 std::uint16_t button_bit(std::uint8_t button) {
@@ -64,12 +73,25 @@ std::uint16_t button_bit(std::uint8_t button) {
   }
 }
 
+// Says on stderr where the screen is not shown as asked: a --scale too large for the desktop
+// is lowered, and a desktop too small even for scale 1 shows the screen shrunk.
+void say_fitted(int asked, const screen::WindowView& view) {
+  if (view.scale > 0 && view.scale >= asked) return;
+  const std::string what = asked > 0
+                               ? "--scale " + std::to_string(asked) + " does not fit the desktop"
+                               : "the screen does not fit the desktop at scale 1";
+  const std::string how =
+      view.scale > 0 ? "showing the screen at scale " + std::to_string(view.scale)
+                     : "showing the screen shrunk to " + std::to_string(view.window.w) + " x " +
+                           std::to_string(view.window.h) + ", some of its rows or columns left out";
+  std::fprintf(stderr, "glyphcut: %s; %s\n", what.c_str(), how.c_str());
+}
+
 class Window final : public pc::FrontEnd {
  public:
   Window(SDL_Window* window, const host::Options& options, std::vector<core::ScriptEvent> events)
       : window_(window),
         four_by_three_(options.keep_aspect),
-        picture_(picture_name(options)),
         frame_(screen::kFrameBytes),
         shown_(screen::kFrameBytes) {
     if (!events.empty()) script_.emplace(std::move(events));
@@ -115,12 +137,9 @@ class Window final : public pc::FrontEnd {
     follow(machine);
 
     const bool whole = screen::frame_is_whole(why, idle, machine.mouse());
-    const bool changed = redraw_all_ || machine.screen_generation() != presented_;
-    if (whole && changed && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
+    if (whole && stale(machine) && Clock::now() >= last_frame_ + kFrameInterval) present(machine);
 
-    if (idle && machine.input().empty()) {
-      wait_for_event(machine, whole && (redraw_all_ || machine.screen_generation() != presented_));
-    }
+    if (idle && machine.input().empty()) wait_for_event(machine, whole && stale(machine));
     if (const auto answer = stop()) return *answer;
     if (script_ && script_->finished()) machine.input().close();
     if (script_ && why == pc::Wait::key && !script_->key_left()) return pc::Pump::no_more_input;
@@ -130,8 +149,7 @@ class Window final : public pc::FrontEnd {
   void before_mode_set(pc::Machine& machine, std::uint8_t mode) override {
     if (!shown_window_ || mode == pc::kModeEgaHigh) return;
     // Back to text: what the program printed last in the picture stays up for a moment.
-    if (!closed_ && !machine.break_requested() &&
-        (redraw_all_ || machine.screen_generation() != presented_)) {
+    if (!closed_ && !machine.break_requested() && stale(machine)) {
       present(machine);
       const Clock::time_point until = Clock::now() + kLastPictureHold;
       while (!closed_ && !machine.break_requested() && Clock::now() < until) {
@@ -184,13 +202,34 @@ class Window final : public pc::FrontEnd {
     }
   }
 
+  // What the status line is about.
+  struct Said {
+    screen::BoxState box;
+    bool key_wait;
+    bool keys;
+    friend bool operator==(const Said&, const Said&) = default;
+  };
+  Said said() const { return {box_.state(), controls_.key_wait(), Clock::now() < hint_until_}; }
+
+  // Whether the window shows less than it should: the screen or the status line changed.
+  bool stale(const pc::Machine& machine) const {
+    return redraw_all_ || machine.screen_generation() != presented_ || said() != said_;
+  }
+
   // Lays the screen out in the window as it is now. Returns whether that changed anything.
   bool fit() {
+    // A desktop without a window manager lets the window be made smaller than its least size.
+    int w = 0, h = 0, least_w = 0, least_h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowMinimumSize(window_, &least_w, &least_h);
+    if (w < least_w || h < least_h) {
+      SDL_SetWindowSize(window_, std::max(w, least_w), std::max(h, least_h));
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || (surface->w == surface_w_ && surface->h == surface_h_)) return false;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
-    layout_ = screen::Layout(surface->w, surface->h, four_by_three_);
+    layout_ = screen::Layout(surface->w, surface->h, four_by_three_, true);
     int points_w = 0;
     int points_h = 0;
     SDL_GetWindowSize(window_, &points_w, &points_h);
@@ -379,6 +418,11 @@ class Window final : public pc::FrontEnd {
       colours_[screen::kGuideColour] = SDL_MapRGB(target->format, 0xFF, 0x00, 0xFF);
       colours_[screen::kLoupeGridColour] = SDL_MapRGB(target->format, 0x40, 0x40, 0x40);
       colours_[screen::kLoupeTextColour] = SDL_MapRGB(target->format, 0xFF, 0xC8, 0x00);
+      for (std::size_t i = 0; i < status_colours_.size(); ++i) {
+        const std::uint32_t rgb = screen::kStatusRgb[i];
+        status_colours_[i] =
+            SDL_MapRGB(target->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+      }
       redraw_all_ = true;
     }
     screen::compose(ega, machine.mouse(), frame_.data(), controls_.overlays());
@@ -389,7 +433,14 @@ class Window final : public pc::FrontEnd {
     } else {
       cells = screen::changed_cells(shown_.data(), frame_.data());
     }
-    if (!cells.empty()) {
+    // The status line: only the characters that changed are drawn again.
+    const Said now_said = said();
+    const screen::StatusLine status =
+        screen::status_line(now_said.box, now_said.key_wait, now_said.keys);
+    const std::vector<Box> status_parts = redraw_all_
+                                              ? std::vector<Box>{layout_.status()}
+                                              : screen::status_changes(layout_, status_, status);
+    if (!cells.empty() || !status_parts.empty()) {
       if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
       if (redraw_all_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
       auto* pixels = static_cast<std::uint32_t*>(target->pixels);
@@ -400,26 +451,23 @@ class Window final : public pc::FrontEnd {
         const Box b = screen::output_box(layout_, c);
         if (b.w > 0 && b.h > 0) rects.push_back({b.x, b.y, b.w, b.h});
       }
+      for (const Box& b : status_parts) {
+        screen::paint_status(layout_, status, status_colours_, b, pixels, pitch);
+        if (b.w > 0 && b.h > 0) rects.push_back({b.x, b.y, b.w, b.h});
+      }
       if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
       if (redraw_all_ || rects.size() > kMostRects) rects = {{0, 0, surface->w, surface->h}};
       if (canvas_ != nullptr) {
         for (SDL_Rect r : rects) SDL_BlitSurface(canvas_, &r, surface, &r);
       }
       SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-      std::swap(frame_, shown_);
+      if (!cells.empty()) std::swap(frame_, shown_);
     }
+    status_ = status;
+    said_ = now_said;
     redraw_all_ = false;
     presented_ = machine.screen_generation();
     last_frame_ = Clock::now();
-    std::string title = picture_.empty() ? "GLYPHCUT" : "GLYPHCUT - " + picture_;
-    if (const std::string box = screen::describe(box_.state()); !box.empty()) {
-      title += " - " + box;
-    }
-    if (Clock::now() < hint_until_) title += " - L: loupe, G: byte guides";
-    if (title != title_) {
-      title_ = std::move(title);
-      SDL_SetWindowTitle(window_, title_.c_str());
-    }
   }
 
   // Beyond this many rectangles one bounding update costs the display less than many.
@@ -427,7 +475,6 @@ class Window final : public pc::FrontEnd {
 
   SDL_Window* window_;
   bool four_by_three_;
-  std::string picture_;
   std::optional<screen::PacedScript> script_;
   bool run_begun_ = false;  // the run on the machine has had its first turn
   screen::Controls controls_;
@@ -437,7 +484,8 @@ class Window final : public pc::FrontEnd {
   std::uint16_t activation_buttons_ = 0;  // pressed to bring the window forward: not passed on
   std::optional<SignalWake> wake_;        // up while SDL's events are
   screen::LiveBox box_;
-  std::string title_;
+  screen::StatusLine status_;  // as the window shows it
+  Said said_{};                // what that line is about
 
   bool shown_window_ = false;
   bool closed_ = false;
@@ -452,7 +500,8 @@ class Window final : public pc::FrontEnd {
   SDL_Surface* canvas_ = nullptr;
   std::array<std::uint8_t, 16> palette_{};
   std::array<std::uint32_t, screen::kFrameColours> colours_{};
-  Clock::time_point hint_until_{};   // the title names the overlays' keys until then
+  std::array<std::uint32_t, screen::kStatusColours> status_colours_{};
+  Clock::time_point hint_until_{};   // the status line names the keys until then
   std::vector<std::uint8_t> frame_;  // being composed
   std::vector<std::uint8_t> shown_;  // on the window
 };
@@ -471,12 +520,14 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
   if (std::string why = start_video(Role::cut); !why.empty()) return why;
   const Room room = desktop_room();
-  const screen::Size size =
+  const screen::WindowView view =
       screen::window_size(options.scale, options.keep_aspect, {room.w, room.h});
-  SDL_Window* window = SDL_CreateWindow(
-      picture_name(options).empty() ? "GLYPHCUT" : ("GLYPHCUT - " + picture_name(options)).c_str(),
-      SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Centred in the desktop's usable area, and never above or left of it.
+  const int x = room.x + std::max(0, (room.w - view.window.w) / 2);
+  const int y = room.y + std::max(0, (room.h - view.window.h) / 2);
+  SDL_Window* window =
+      SDL_CreateWindow(title_of(options).c_str(), x, y, view.window.w, view.window.h,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   // The surface is made while the window is hidden: where SDL has to make the window anew for
   // it, that does not show.
   if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
@@ -485,6 +536,9 @@ std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
     SDL_Quit();
     return why;
   }
+  const screen::Size least = screen::min_window_size(options.keep_aspect, {room.w, room.h});
+  SDL_SetWindowMinimumSize(window, least.w, least.h);
+  say_fitted(options.scale, view);
   return std::make_unique<Window>(window, options, std::move(events));
 }
 

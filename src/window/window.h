@@ -20,12 +20,14 @@ namespace window {
 std::variant<std::unique_ptr<pc::FrontEnd>, std::string> open(
     const host::Options& options, std::vector<core::ScriptEvent> events);
 
-// Shows an image in a window of its own, each pixel a square of `scale` (0: a size that suits
-// the image), until the window is closed or Escape is pressed. The window fits the desktop: a
-// scale too large for it is lowered, and an image too large even at scale 1 is shrunk; stderr
-// says so. Returns an empty string, or why no window could be opened.
+// Shows an image in a window of its own, each pixel `scale` window pixels wide (0: a size that
+// suits the image) and as tall, or with `tall_pixels` as much taller as the cut window shows the
+// screen's pixels, until the window is closed or Escape or Q is pressed. The window fits the
+// desktop: a scale too large for it is lowered, and an image too large even at scale 1 is
+// shrunk; stderr says so. Resized, it shows the image as large as fits with its shape kept.
+// Returns an empty string, or why no window could be opened.
 std::string view(const std::string& title, const std::vector<std::uint8_t>& rgb, int width,
-                 int height, int scale);
+                 int height, int scale, bool tall_pixels);
 
 // Where the display goes away under a window, the process ends at once with status 2 and a
 // line on stderr; `cleanup` runs first. It must be async-signal-safe: it runs wherever the

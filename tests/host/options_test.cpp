@@ -68,6 +68,8 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--sheet", "b.txt", "--screenshot", "s.png", "ROSE"}, "--screenshot does not go with"},
       {{"--sheet", "b.txt", "--window", "ROSE"}, "--window does not go with --sheet"},
       {{"--to-png", "A.ICN", "a.png", "--scale", "2"}, "--scale does not go with --to-png"},
+      {{"--to-png", "A.ICN", "a.png", "--no-aspect"},
+       "--no-aspect does not go with --to-png: it goes with a cut or --view"},
       {{"--select", "1,2,3,4", "--to-png", "A.ICN", "a.png"}, "--select does not go with --to-png"},
       {{"--window", "--to-png", "A.ICN", "a.png"}, "--window does not go with --to-png"},
       {{"--view", "A.ICN", "--headless"}, "--headless does not go with --view"},

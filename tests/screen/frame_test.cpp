@@ -15,18 +15,25 @@ namespace {
 
 using Frame = std::vector<std::uint8_t>;
 
+// The cut window: the picture at a whole scale with the status line below it (20 rows, 40 from
+// scale 2), the scale lowered to what fits the room, never below the smallest window.
 TEST(WindowSize, WholeScalesThatFitTheRoomInEitherShape) {
   struct Case {
     int scale;
     bool four_by_three;
-    Size room, expected;
+    Size room;
+    WindowView expected;
   };
   const Case cases[] = {
-      {0, true, {1280, 960}, {1280, 960}},   // 4:3, twice
-      {0, true, {1280, 959}, {640, 480}},    // a row short of twice
-      {0, false, {1280, 960}, {1280, 700}},  // square pixels, twice
-      {0, false, {1920, 1080}, {1920, 1050}}, {0, true, {300, 200}, {640, 480}},  // never below one
-      {3, true, {300, 200}, {1920, 1440}},    {1, false, {4000, 4000}, {640, 350}},
+      {0, true, {1280, 1000}, {{1280, 1000}, 2}},   // 4:3, twice
+      {0, true, {1280, 999}, {{640, 500}, 1}},      // a row short of twice
+      {0, false, {1280, 740}, {{1280, 740}, 2}},    // square pixels, twice
+      {0, false, {1920, 1016}, {{1280, 740}, 2}},   // a 1080p desktop
+      {3, true, {1920, 1016}, {{1280, 1000}, 2}},   // lowered to what fits it
+      {16, false, {1920, 1016}, {{1280, 740}, 2}},  // the largest scale asked for
+      {1, false, {4000, 4000}, {{640, 370}, 1}},    // as asked, where it fits
+      {0, true, {640, 416}, {{528, 416}, 0}},       // not even scale 1: shrunk to fit
+      {2, true, {300, 200}, {{320, 260}, 0}},       // never below half the screen's pixels
   };
   for (const Case& c : cases) {
     EXPECT_EQ(window_size(c.scale, c.four_by_three, c.room), c.expected)
@@ -34,27 +41,62 @@ TEST(WindowSize, WholeScalesThatFitTheRoomInEitherShape) {
   }
 }
 
+// The smallest window shows every column with the status line, or, where the room has not
+// that much, half the screen's pixels; no window that window_size makes is smaller.
+TEST(WindowSize, NeverBelowTheSmallestWindowAndWithinTheRoomAboveIt) {
+  struct Case {
+    bool four_by_three;
+    Size room, expected;
+  };
+  const Case cases[] = {
+      {true, {1920, 1016}, {640, 500}},
+      {false, {640, 370}, {640, 370}},
+      {true, {800, 499}, {320, 260}},
+      {false, {639, 1000}, {320, 195}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(min_window_size(c.four_by_three, c.room), c.expected) << c.room.w << "x" << c.room.h;
+    for (int scale = 0; scale <= 16; ++scale) {
+      const WindowView view = window_size(scale, c.four_by_three, c.room);
+      EXPECT_GE(view.window.w, c.expected.w) << scale;
+      EXPECT_GE(view.window.h, c.expected.h) << scale;
+      if (view.window != c.expected) {
+        EXPECT_LE(view.window.w, c.room.w) << scale;
+        EXPECT_LE(view.window.h, c.room.h) << scale;
+      }
+    }
+  }
+}
+
 // The icon viewer's window never outgrows its room, however large the image or its scale;
-// on a desktop too small for anything it is still at least a pixel.
+// on a desktop too small for anything it is still at least a pixel. With tall pixels it has
+// the cut window's shape: each row 480/350 as tall as a column is wide.
 TEST(WindowSize, TheViewersWindowFitsItsRoom) {
   struct Case {
     int width, height, scale;
     Size room;
+    bool tall;
     ImageView expected;
   };
   const Case cases[] = {
-      {51, 51, 0, {1280, 960}, {{306, 306}, 6}},    // about 320 along the longer side
-      {640, 204, 0, {1280, 960}, {{640, 204}, 1}},  // never below one
-      {51, 51, 16, {1280, 960}, {{816, 816}, 16}},  // as asked, where it fits
-      {67, 67, 9, {800, 536}, {{536, 536}, 8}},     // lowered to what fits
-      {1, 16382, 0, {800, 536}, {{1, 536}, 0}},     // shrunk, as tall as the room
-      {65536, 1, 3, {800, 536}, {{800, 1}, 0}},     // shrunk, as wide as the room
-      {300, 100, 1, {200, 400}, {{200, 66}, 0}},    // shrunk with its shape kept
-      {8, 8, 4, {0, -10}, {{1, 1}, 0}},             // no room at all
+      {51, 51, 0, {1280, 960}, false, {{306, 306}, 6}},    // about 320 along the longer side
+      {640, 204, 0, {1280, 960}, false, {{640, 204}, 1}},  // never below one
+      {51, 51, 16, {1280, 960}, false, {{816, 816}, 16}},  // as asked, where it fits
+      {67, 67, 9, {800, 536}, false, {{536, 536}, 8}},     // lowered to what fits
+      {1, 16382, 0, {800, 536}, false, {{1, 536}, 0}},     // shrunk, as tall as the room
+      {65536, 1, 3, {800, 536}, false, {{800, 1}, 0}},     // shrunk, as wide as the room
+      {300, 100, 1, {200, 400}, false, {{200, 67}, 0}},    // shrunk with its shape kept
+      {8, 8, 4, {0, -10}, false, {{1, 1}, 0}},             // no room at all
+      {51, 51, 3, {1280, 960}, true, {{153, 210}, 3}},     // 153 x 153 * 480 / 350
+      {51, 51, 0, {1280, 960}, true, {{306, 420}, 6}},
+      {67, 67, 9, {800, 536}, true, {{335, 459}, 5}},    // lowered to what fits its height
+      {640, 1, 1, {1280, 960}, true, {{640, 1}, 1}},     // one row stays one row
+      {350, 480, 1, {400, 400}, true, {{213, 400}, 0}},  // shrunk: 350 x 658 to its room
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(image_view(c.width, c.height, c.scale, c.room), c.expected)
-        << c.width << "x" << c.height << " at " << c.scale << " in " << c.room.w << "x" << c.room.h;
+    EXPECT_EQ(image_view(c.width, c.height, c.scale, c.room, c.tall), c.expected)
+        << c.width << "x" << c.height << " at " << c.scale << " in " << c.room.w << "x" << c.room.h
+        << (c.tall ? " with tall pixels" : "");
   }
 }
 
@@ -114,6 +156,35 @@ TEST(Layout, FitsTheShapeLetterboxedAndEveryPointerLandsOnThePixelShownUnderIt) 
       EXPECT_LE(widest - narrowest, 1);
     }
   }
+}
+
+// The status line's strip lies below the picture, as wide as it, the two centred together;
+// its text is twice the font's size once the picture is twice the screen's width. A pointer
+// over the strip is on the screen's bottom row.
+TEST(Layout, SetsTheStatusLineAsideBelowThePicture) {
+  struct Case {
+    int w, h;
+    bool four_by_three;
+    Box picture, status;
+    int text_scale;
+  };
+  const Case cases[] = {
+      {640, 370, false, {0, 0, 640, 350}, {0, 350, 640, 20}, 1},
+      {1280, 1000, true, {0, 0, 1280, 960}, {0, 960, 1280, 40}, 2},
+      {1279, 1000, true, {0, 10, 1279, 959}, {0, 969, 1279, 20}, 1},
+      {2000, 1000, true, {360, 0, 1280, 960}, {360, 960, 1280, 40}, 2},
+      {320, 260, true, {0, 0, 320, 240}, {0, 240, 320, 20}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const Layout layout(c.w, c.h, c.four_by_three, true);
+    EXPECT_EQ(layout.picture(), c.picture);
+    EXPECT_EQ(layout.status(), c.status);
+    EXPECT_EQ(layout.text_scale(), c.text_scale);
+    EXPECT_EQ(layout.row_start(350), c.picture.h);
+    EXPECT_EQ(layout.screen_y(c.status.y + c.status.h / 2), 349);
+  }
+  EXPECT_EQ(Layout(640, 370, false).status(), (Box{0, 0, 0, 0})) << "none unless asked for";
 }
 
 // A machine in mode 10h with a random picture and the driver reset, its cursor hidden.

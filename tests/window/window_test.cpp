@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/process.h"
+#include "screen/status.h"
 #include "tool/pcx_fixture.h"
 #include "window/x_session.h"
 
@@ -150,12 +151,21 @@ int wrong_pixels(const XServer& desktop, const Rect& area, const Image& icon, in
   return wrong;
 }
 
-// At scale 1 the window's inside is the screen, pixel for pixel.
+// The cut window's inside at scale 1 without its status line, the 20 rows below the screen.
+Rect picture_of(Rect window) {
+  window.height -= screen::status_height(1);
+  return window;
+}
+Rect status_line_of(const Rect& window) {
+  return {window.x, window.y + 350, window.width, screen::status_height(1)};
+}
+
+// At scale 1 the window's inside is the screen, pixel for pixel, and the status line.
 ::testing::AssertionResult one_to_one(const Rect& area) {
   if (area.width == 640 && area.height == 350) return ::testing::AssertionSuccess();
   if (area.width == 0) return ::testing::AssertionFailure() << "the window went away";
-  return ::testing::AssertionFailure()
-         << "the window's inside is " << area.width << "x" << area.height << ", not 640x350";
+  return ::testing::AssertionFailure() << "the window's inside is " << area.width << "x"
+                                       << area.height + screen::status_height(1) << ", not 640x370";
 }
 
 class RealWindow : public ::testing::Test {
@@ -254,7 +264,7 @@ TEST_F(RealWindow, ADragWithTheDesktopPointerCutsTheHeadlessIcon) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     ASSERT_LT(area.x + c.x2, 1280) << c.what << ": the window leaves no room beyond it";
     ASSERT_LT(area.y + c.y2, 1024) << c.what << ": the window leaves no room beyond it";
@@ -330,7 +340,7 @@ TEST_F(RealWindow, TheMouseAndTheArrowsMoveOnePointer) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     ASSERT_TRUE(point_at(area, 200, 100));
     ASSERT_TRUE(arrow_at(area, 200, 100)) << c.what << ": the arrow never came to the pointer";
@@ -374,7 +384,7 @@ TEST_F(RealWindow, EscapeAbandonsTheBoxOrEndsTheRun) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     if (!c.pulling) {
       ASSERT_TRUE(desktop.keys({c.key}));
@@ -414,7 +424,7 @@ TEST_F(RealWindow, TheOverlaysKeysDoNotAnswerTheProgramsKeyWait) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(desktop.move_pointer(0, 0));  // off the window, where it moves nothing
   // The program's message, white on black.
@@ -468,7 +478,7 @@ TEST_F(RealWindow, AClickThatBringsTheWindowBackIsNotAPress) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     ASSERT_TRUE(desktop.focus(w)) << c.what;
     ASSERT_TRUE(point_at(area, 100, 50));
@@ -491,7 +501,8 @@ TEST_F(RealWindow, AClickThatBringsTheWindowBackIsNotAPress) {
   }
 }
 
-// The icon viewer shows what --to-png writes, each pixel a square of the scale.
+// The icon viewer with --no-aspect shows what --to-png writes, each pixel a square of the
+// scale.
 TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const auto cut = host::testing::run_glyphcut(
       {"--headless", "--select", "300,200,250,150", "ROSE"}, dir.path());
@@ -502,7 +513,8 @@ TEST_F(RealWindow, TheViewerShowsTheIconAsItsPngHasIt) {
   const Image icon = read_png(dir.file("rose.png"));
   ASSERT_EQ(icon.width, 51);
 
-  Glyphcut run(desktop, {"--view", "ROSE.ICN", "--palette", "ROSE.PCX", "--scale", "3"},
+  Glyphcut run(desktop,
+               {"--view", "ROSE.ICN", "--palette", "ROSE.PCX", "--scale", "3", "--no-aspect"},
                dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
@@ -529,7 +541,7 @@ TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtTheP
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
   EXPECT_EQ(desktop.title(w).rfind("GLYPHCUT - ROSE.PCX", 0), 0u) << desktop.title(w);
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(point_at(area, kParkX, kParkY));
 
@@ -561,6 +573,61 @@ TEST_F(RealWindow, AtScaleOneTheWindowShowsTheScreenshotsPixelsAndTheArrowAtTheP
   EXPECT_EQ(run.wait(10s), 2) << run.err();
 }
 
+// The status line below the screen shows the box being pulled, in the warning colour where
+// one image block cannot hold it, and says so when the program waits for a key.
+TEST_F(RealWindow, TheStatusLineShowsTheBoxAndTheKeyWaitInTheirColours) {
+  dir.write("DEEP.PCX", fixture::Header{.bits_per_pixel = 8, .planes = 1}.bytes());
+  struct Case {
+    const char* what;
+    const char* picture;
+    int x2, y2;  // where a drag from 10,10 goes; none for 0,0
+    screen::Tone tone;
+  };
+  const Case cases[] = {
+      {"a box that one block holds", "ROSE", 200, 150, screen::Tone::box},
+      {"a box too large for one block", "ROSE", 600, 300, screen::Tone::warning},
+      {"a 256-colour picture refused, and a key awaited", "DEEP", 0, 0, screen::Tone::wait},
+  };
+  const auto count = [](const Image& image, screen::Tone tone) {
+    return std::count(image.rgb.begin(), image.rgb.end(),
+                      screen::kStatusRgb[screen::colour_of(tone)]);
+  };
+  for (const Case& c : cases) {
+    Glyphcut run(desktop, {"--scale", "1", "--no-aspect", c.picture}, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect window = desktop.client_area(w);
+    ASSERT_TRUE(one_to_one(picture_of(window))) << c.what;
+    if (c.x2 > 0) {
+      ASSERT_TRUE(point_at(window, 10, 10));
+      ASSERT_TRUE(arrow_at(picture_of(window), 10, 10)) << c.what;
+      ASSERT_TRUE(desktop.press());
+      ASSERT_TRUE(point_at(window, c.x2, c.y2));
+    }
+    Image line;
+    testing::wait_until(
+        [&] {
+          line = desktop.grab(status_line_of(window));
+          return count(line, c.tone) > 0;
+        },
+        10s, 20ms);
+    EXPECT_GT(count(line, c.tone), 100) << c.what << ": no words in the tone's colour";
+    EXPECT_EQ(desktop.title(w), std::string("GLYPHCUT - ") + c.picture + ".PCX")
+        << c.what << ": the title stays short";
+    for (const auto other :
+         {screen::Tone::keys, screen::Tone::box, screen::Tone::wait, screen::Tone::warning}) {
+      if (other != c.tone) {
+        EXPECT_EQ(count(line, other), 0) << c.what;
+      }
+    }
+    ASSERT_TRUE(desktop.close(w)) << c.what << ": the window went away";
+    EXPECT_EQ(run.wait(10s), 2) << c.what << ": " << run.err();
+    if (c.x2 > 0) {
+      ASSERT_TRUE(desktop.release());
+    }
+  }
+}
+
 TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
   struct Case {
     const char* what;
@@ -577,7 +644,7 @@ TEST_F(RealWindow, EndingTheRunMidDragSavesNothingAndLeavesTheOldIcon) {
     Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
     const ::Window w = run.wait_for_window(desktop);
     ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
-    const Rect area = desktop.client_area(w);
+    const Rect area = picture_of(desktop.client_area(w));
     ASSERT_TRUE(one_to_one(area)) << c.what;
     EXPECT_TRUE(drag_from_100_100(area)) << c.what;
 
@@ -601,7 +668,7 @@ TEST_F(RealWindow, TheDisplayGoingAwayMidDragSavesNothingAndLeavesTheOldIcon) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(drag_from_100_100(area));
   ASSERT_TRUE(desktop.crash());
@@ -617,7 +684,7 @@ TEST_F(RealWindow, WaitingForTheButtonTheProcessSleepsAndASignalWakesIt) {
   Glyphcut run(desktop, {"--scale", "1", "--no-aspect", "ROSE"}, dir.path());
   const ::Window w = run.wait_for_window(desktop);
   ASSERT_NE(w, 0u) << "no window; " << run.err();
-  const Rect area = desktop.client_area(w);
+  const Rect area = picture_of(desktop.client_area(w));
   ASSERT_TRUE(one_to_one(area));
   ASSERT_TRUE(point_at(area, kParkX, kParkY));
   const Image on_screen = shown(pixels);
@@ -672,8 +739,6 @@ TEST_F(RealWindow, AScriptedSelectionPlaysInTheWindowWhateverThePointerDoes) {
   ASSERT_NE(w, 0u) << "no window; " << run.err();
   EXPECT_EQ(desktop.wm_class(w), "glyphcut.glyphcut") << "the desktop entry's StartupWMClass";
   const Rect area = desktop.client_area(w);
-  EXPECT_GT(area.width, 640) << "by default the window is as large as fits";
-  EXPECT_GT(area.height, 350) << "by default the window is as large as fits";
   // A drag of the desktop's own, elsewhere, while the script plays.
   ASSERT_TRUE(desktop.move_pointer(area.x + area.width / 2, area.y + area.height / 2));
   ASSERT_TRUE(desktop.press());
@@ -767,7 +832,8 @@ TEST(AWindowThatCannotOpen, RunsHeadlessOrFailsAtOnceNamingTheDisplay) {
 
 // On a desktop of 800 x 600 the viewer's window fits the usable 800 x 536 (the window
 // manager's frame takes the rest): a --scale too large is lowered, with a word on stderr, and
-// an icon too large even at scale 1 is shrunk, whole, with its shape kept.
+// an icon too large even at scale 1 is shrunk, whole, with its shape kept. (Square pixels, so
+// that each shows as a square of the scale.)
 TEST(TheViewerWindow, FitsTheDesktop) {
   XServer desktop("800x600x24");
   ASSERT_TRUE(desktop.running()) << desktop.problem();
@@ -822,7 +888,7 @@ TEST(TheViewerWindow, FitsTheDesktop) {
     const Image icon = read_png(dir.file("icon.png"));
     ASSERT_EQ(icon.width, c.width) << c.what;
 
-    std::vector<std::string> args = {"--view", "ICON.ICN"};
+    std::vector<std::string> args = {"--view", "ICON.ICN", "--no-aspect"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Glyphcut run(desktop, args, dir.path());
     const ::Window w = run.wait_for_window(desktop);
@@ -854,6 +920,176 @@ TEST(TheViewerWindow, FitsTheDesktop) {
       EXPECT_EQ(seen.rgb.front(), icon.rgb.front()) << c.what;
       EXPECT_EQ(seen.rgb.back(), icon.rgb.back()) << c.what;
     }
+    ASSERT_TRUE(desktop.close(w)) << c.what;
+    EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
+  }
+}
+
+// The window is as large as fits the desktop's usable area (the window manager's frame takes
+// 64 rows) at a whole scale. A --scale too large for it, or a desktop too small for scale 1:
+// the window still fits, and stderr says how the screen is shown. The window cannot be made
+// smaller than every column with the status line, or half the screen's pixels where the
+// desktop has not that much room.
+TEST(TheCutWindow, FitsTheDesktopAndKeepsItsLeastSize) {
+  struct Case {
+    int screen_w, screen_h;
+    std::vector<std::string> args;
+    int window_w, window_h;
+    int least_w, least_h;
+    std::string err;  // what stderr says as the window opens
+  };
+  const Case cases[] = {
+      {1920, 1080, {"ROSE"}, 1280, 1000, 640, 500, ""},  // by default as large as fits
+      {1280,
+       1024,
+       {"--scale", "16", "ROSE"},
+       640,
+       500,
+       640,
+       500,
+       "glyphcut: --scale 16 does not fit the desktop; showing the screen at scale 1\n"},
+      {1920,
+       1080,
+       {"--scale", "3", "ROSE"},
+       1280,
+       1000,
+       640,
+       500,
+       "glyphcut: --scale 3 does not fit the desktop; showing the screen at scale 2\n"},
+      {640,
+       480,
+       {"ROSE"},
+       528,
+       416,
+       320,
+       260,
+       "glyphcut: the screen does not fit the desktop at scale 1; showing the screen shrunk to "
+       "528 x 416, some of its rows or columns left out\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string screen = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+    SCOPED_TRACE(screen + " " + c.args.front());
+    XServer desktop(screen + "x24");
+    ASSERT_TRUE(desktop.running()) << desktop.problem();
+    fixture::TempDir dir;
+    dir.write("ROSE.PCX", fixture::planar_picture(picture()));
+    Glyphcut run(desktop, c.args, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << "no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    EXPECT_EQ(area.width, c.window_w);
+    EXPECT_EQ(area.height, c.window_h);
+    EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.x + area.width <= c.screen_w &&
+                area.y + area.height <= c.screen_h)
+        << "the window at " << area.x << "," << area.y;
+    EXPECT_EQ(run.err(), c.err);
+
+    // What a window manager is told, and what the window does where there is none to heed it.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(::XGetWMNormalHints(desktop.display(), w, &hints, &supplied), 0);
+    EXPECT_NE(hints.flags & PMinSize, 0);
+    EXPECT_EQ(hints.min_width, c.least_w);
+    EXPECT_EQ(hints.min_height, c.least_h);
+    ::XResizeWindow(desktop.display(), w, 200, 150);
+    ::XSync(desktop.display(), False);
+    Rect shrunk;
+    testing::wait_until(
+        [&] {
+          shrunk = desktop.client_area(w);
+          return shrunk.width == c.least_w && shrunk.height == c.least_h;
+        },
+        10s, 20ms);
+    EXPECT_EQ(shrunk.width, c.least_w);
+    EXPECT_EQ(shrunk.height, c.least_h);
+
+    ASSERT_TRUE(desktop.close(w));
+    EXPECT_EQ(run.wait(10s), 2) << run.err();
+  }
+}
+
+// Window pixels in `area` (the window's inside) that do not show `icon` fitted into `picture`:
+// each within a pixel of the icon's pixel under it, and black around the picture.
+int misplaced_pixels(const Image& seen, const Rect& picture, const Image& icon) {
+  int wrong = 0;
+  for (int y = 0; y < seen.height; ++y) {
+    for (int x = 0; x < seen.width; ++x) {
+      if (!picture.contains(x, y)) {
+        wrong += seen.at(x, y) != 0;
+        continue;
+      }
+      const int ix = (x - picture.x) * icon.width / picture.width;
+      const int iy = (y - picture.y) * icon.height / picture.height;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy) {
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int nx = ix + dx, ny = iy + dy;
+          near = nx >= 0 && ny >= 0 && nx < icon.width && ny < icon.height &&
+                 icon.at(nx, ny) == seen.at(x, y);
+        }
+      }
+      wrong += !near;
+    }
+  }
+  return wrong;
+}
+
+// The viewer shows the icon at the cut window's shape, each pixel 480/350 as tall as wide, or
+// square with --no-aspect; resized, it fits the icon in the window with that shape, centred.
+TEST(TheViewerWindow, ShowsTheCutWindowsShapeAndKeepsItWhenResized) {
+  XServer desktop;
+  ASSERT_TRUE(desktop.running()) << desktop.problem();
+  fixture::TempDir dir;
+  dir.write("ICON.ICN", banded_icon(51, 51));
+  const auto png = host::testing::run_glyphcut({"--to-png", "ICON.ICN", "icon.png"}, dir.path());
+  ASSERT_EQ(png.status, 0) << png.err;
+  const Image icon = read_png(dir.file("icon.png"));
+  ASSERT_EQ(icon.width, 51);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int window_w, window_h;  // 51 x 51 at scale 3
+    int resized_w, resized_h;
+    Rect resized_picture;
+  };
+  const Case cases[] = {
+      {"tall pixels", {"--scale", "3"}, 153, 210, 400, 400, {54, 0, 292, 400}},
+      {"square pixels", {"--scale", "3", "--no-aspect"}, 153, 153, 400, 300, {50, 0, 300, 300}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--view", "ICON.ICN"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Glyphcut run(desktop, args, dir.path());
+    const ::Window w = run.wait_for_window(desktop);
+    ASSERT_NE(w, 0u) << c.what << ": no window; " << run.err();
+    const Rect area = desktop.client_area(w);
+    EXPECT_EQ(area.width, c.window_w) << c.what;
+    EXPECT_EQ(area.height, c.window_h) << c.what;
+    int wrong = 0;
+    testing::wait_until(
+        [&] {
+          const Image seen = desktop.grab(desktop.client_area(w));
+          wrong =
+              seen.rgb.empty() ? -1 : misplaced_pixels(seen, {0, 0, seen.width, seen.height}, icon);
+          return wrong == 0;
+        },
+        10s, 20ms);
+    EXPECT_EQ(wrong, 0) << c.what << ": window pixels that are not the icon's";
+
+    ::XResizeWindow(desktop.display(), w, static_cast<unsigned>(c.resized_w),
+                    static_cast<unsigned>(c.resized_h));
+    ::XSync(desktop.display(), False);
+    testing::wait_until(
+        [&] {
+          const Rect now = desktop.client_area(w);
+          const Image seen = desktop.grab(now);
+          wrong = now.width != c.resized_w || now.height != c.resized_h || seen.rgb.empty()
+                      ? -1
+                      : misplaced_pixels(seen, c.resized_picture, icon);
+          return wrong == 0;
+        },
+        10s, 20ms);
+    EXPECT_EQ(wrong, 0) << c.what << ": resized, window pixels that are not the icon's";
     ASSERT_TRUE(desktop.close(w)) << c.what;
     EXPECT_EQ(run.wait(10s), 0) << c.what << ": " << run.err();
   }
