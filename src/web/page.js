@@ -105,6 +105,7 @@
       lines = ['Pointer at ' + point(box.x2, box.y2), ''];
     }
     boxPanel.classList.toggle('large', large);
+    boxPanel.classList.toggle('blank', lines[0] === '');
     const [first, second] = boxFigures.children;
     if (first.textContent !== lines[0]) first.textContent = lines[0];
     if (second.textContent !== lines[1]) second.textContent = lines[1];

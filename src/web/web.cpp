@@ -93,7 +93,12 @@ EM_ASYNC_JS(void, pause_for_page, (), {
 
 class Page final : public pc::FrontEnd {
  public:
-  Page() : frame_(screen::kFrameBytes), shown_(screen::kFrameBytes), rgba_(frame_.size() * 4) {}
+  // `controls` outlive the run: the loupe and the guides stay as the user left them.
+  explicit Page(screen::Controls& controls)
+      : controls_(controls),
+        frame_(screen::kFrameBytes),
+        shown_(screen::kFrameBytes),
+        rgba_(frame_.size() * 4) {}
 
   pc::Pump pump(pc::Machine& machine, pc::Wait why, bool idle) override {
     if (&machine != machine_) {
@@ -272,7 +277,7 @@ class Page final : public pc::FrontEnd {
   }
 
   const pc::Machine* machine_ = nullptr;
-  screen::Controls controls_;
+  screen::Controls& controls_;
   screen::Outcome outcome_ = screen::Outcome::none;
   bool stopped_ = false;
   screen::LiveBox box_;
@@ -292,6 +297,7 @@ class Page final : public pc::FrontEnd {
   bool waited_for_key_ = false;
 };
 
+screen::Controls g_controls;
 // The last run's icon, empty when it saved none, in the colours of the picture it came from.
 std::string g_icon;
 std::array<std::uint8_t, 16> g_palette = pc::kDefaultPalette;
@@ -313,7 +319,7 @@ EMSCRIPTEN_KEEPALIVE int glyphcut_cut(const char* name, const std::uint8_t* pict
       {{base + ".PCX", std::string(reinterpret_cast<const char*>(picture), size)}});
   pc::Machine machine;
   machine.files().use_drive(&drive);
-  Page page;
+  Page page(g_controls);
   machine.attach(&page);
   const pc::RunResult result = machine.run(core::kGlyphcut, {base});
   machine.attach(nullptr);

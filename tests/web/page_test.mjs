@@ -507,12 +507,19 @@ async function inBrowser(name, launch, goOffline) {
     }
 
     // Offline: once loaded, the page comes back from the service worker's cache with the
-    // server gone, and cuts.
+    // server gone, and cuts. Chromium says whether it could be installed.
     {
       const page = await openPage();
       await page.goto(url);
       await waitForState(page, 'ready');
       await offlineReady(page);
+      if (name === 'Chromium') {
+        const cdp = await page.createCDPSession();
+        // The test's browser contexts are private ones, where nothing is ever installed.
+        const errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+            .filter(error => error.errorId !== 'in-incognito');
+        check(errors.length === 0, 'the page can be installed: ' + JSON.stringify(errors));
+      }
       await served.stop();
       await goOffline(page);
       await page.reload();
