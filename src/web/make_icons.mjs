@@ -27,7 +27,8 @@ const inside = [
 const kSide = 16;
 // The box's edge at rows and columns 1 and 14, every other pixel lit.
 const pixel = (x, y) => {
-  const edge = (x === 1 || x === 14) && y >= 1 && y <= 14 || (y === 1 || y === 14) && x >= 1 && x <= 14;
+  const on = v => v >= 1 && v <= 14;
+  const edge = (x === 1 || x === 14) && on(y) || (y === 1 || y === 14) && on(x);
   if (edge) return (x + y) % 2 === 0 ? 'C' : '.';
   if (x >= 2 && x < 14 && y >= 2 && y < 14) return inside[y - 2][x - 2];
   return '.';
@@ -47,14 +48,16 @@ for (let y = 0; y < kSide; ++y) {
     const c = pixel(x, y);
     let end = x + 1;
     while (end < kSide && pixel(end, y) === c) ++end;
-    if (c !== '.') rects += `<rect x="${x}" y="${y}" width="${end - x}" height="1" fill="${hex(colours[c])}"/>`;
+    if (c !== '.') {
+      rects += `<rect x="${x}" y="${y}" width="${end - x}" height="1" fill="${hex(colours[c])}"/>`;
+    }
     x = end;
   }
 }
 writeFileSync(join(out, 'icon.svg'),
               `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${kSide} ${kSide}" ` +
-              `shape-rendering="crispEdges"><rect width="${kSide}" height="${kSide}" fill="#000"/>` +
-              rects + '</svg>\n');
+              'shape-rendering="crispEdges">' +
+              `<rect width="${kSide}" height="${kSide}" fill="#000"/>${rects}</svg>\n`);
 
 // The PNGs: 8-bit RGB, each pixel a square of `scale`.
 const crcTable = Array.from({length: 256}, (_, n) => {

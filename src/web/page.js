@@ -55,7 +55,7 @@
   let wake = null;
   let ready = false;
   let running = false;
-  let next = null;     // the run to start next: {picture, keep}, keep saying that queued input stays
+  let next = null;  // the run to start next: {picture, keep}, keep: what is queued stays for it
   let picture = null;  // the picture of the last run: {name, bytes}
   let iconUrl = null;
   let firstFrame = false;  // whether the next frame is a run's first, for the timing marks
@@ -63,6 +63,7 @@
   let released = null;     // the box as it was when the button went up, until the next run
   let boxDrawn = false;    // whether a frame is asked for to show the box
   let spaceDown = false;
+  let selectingText = '';  // what the state line says while a box is awaited
 
   function setState(state, text) {
     document.body.dataset.state = state;
@@ -93,17 +94,15 @@
   }
   function drawBox() {
     boxDrawn = false;
+    const pulled = released ?? (box !== null && box.held ? box : null);
     let lines = ['', ''];
-    let large = false;
-    if (released !== null) {
-      lines = figures(released);
-    } else if (box !== null && box.held) {
-      lines = figures(box);
-      large = !box.fits;
-      if (large) lines[1] += ': too large for one image block';
+    if (pulled !== null) {
+      lines = figures(pulled);
+      if (!pulled.fits) lines[1] += ': too large for one image block';
     } else if (box !== null && box.shown) {
       lines = ['Pointer at ' + point(box.x2, box.y2), ''];
     }
+    const large = pulled !== null && !pulled.fits;
     boxPanel.classList.toggle('large', large);
     boxPanel.classList.toggle('blank', lines[0] === '');
     const [first, second] = boxFigures.children;
@@ -134,7 +133,6 @@
       requestAnimationFrame(drawBox);
     }
   }
-  let selectingText = '';
 
   function clearBox() {
     box = null;
@@ -167,7 +165,8 @@
       }
     },
     showOverlays(loupe, guides) {
-      overlays.textContent = 'Loupe ' + (loupe ? 'on' : 'off') + ', guides ' + (guides ? 'on' : 'off') + '.';
+      const on = shown => (shown ? 'on' : 'off');
+      overlays.textContent = `Loupe ${on(loupe)}, guides ${on(guides)}.`;
     },
     print(text) {
       console.log(text);

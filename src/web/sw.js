@@ -8,7 +8,9 @@ const kFiles = ['./', 'index.html', 'page.css', 'page.js', 'glyphcut.js', 'glyph
                 'ROSE.PCX', 'icon.svg', 'icon-192.png', 'icon-512.png', 'manifest.webmanifest'];
 
 self.addEventListener('install', event => {
-  event.waitUntil(caches.open(kCache).then(cache => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(kCache)
+                      .then(cache => cache.addAll(kFiles))
+                      .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));

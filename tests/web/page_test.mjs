@@ -82,8 +82,9 @@ function headlessIcon(picture, box) {
   if (!headless.has(key)) {
     const dir = mkdtempSync(join(work, 'cut-'));
     copyFileSync(picture, join(dir, 'PIC.PCX'));
-    execFileSync(glyphcut, ['--headless', '--select', box.join(','), 'PIC'], {cwd: dir, stdio: 'ignore'});
-    execFileSync(glyphcut, ['--to-png', 'PIC.ICN', 'PIC.png', '--palette', 'PIC.PCX'], {cwd: dir, stdio: 'ignore'});
+    const run = args => execFileSync(glyphcut, args, {cwd: dir, stdio: 'ignore'});
+    run(['--headless', '--select', box.join(','), 'PIC']);
+    run(['--to-png', 'PIC.ICN', 'PIC.png', '--palette', 'PIC.PCX']);
     headless.set(key, {icn: readFileSync(join(dir, 'PIC.ICN')), png: readPng(join(dir, 'PIC.png'))});
   }
   return headless.get(key);
@@ -192,7 +193,9 @@ async function touch(page, [x1, y1, x2, y2]) {
   await page.touchscreen.touchStart(...await at(page, x1, y1));
   const [ex, ey] = await at(page, x2, y2);
   const [sx, sy] = await at(page, x1, y1);
-  for (let i = 1; i <= 8; ++i) await page.touchscreen.touchMove(sx + (ex - sx) * i / 8, sy + (ey - sy) * i / 8);
+  for (let i = 1; i <= 8; ++i) {
+    await page.touchscreen.touchMove(sx + (ex - sx) * i / 8, sy + (ey - sy) * i / 8);
+  }
   await page.touchscreen.touchEnd();
 }
 
@@ -230,7 +233,8 @@ async function cutAndCompare(page, picture, name, box, what) {
     check(icon.enlarged >= 2, `${what}: the icon is shown enlarged (${icon.enlarged})`);
   }
   const [x1, y1, x2, y2] = box;
-  const corners = `${Math.min(x1, x2)},${Math.min(y1, y2)} to ${Math.max(x1, x2)},${Math.max(y1, y2)}`;
+  const {min, max} = Math;
+  const corners = `${min(x1, x2)},${min(y1, y2)} to ${max(x1, x2)},${max(y1, y2)}`;
   const corner = `${x1},${y1} to ${x2},${y2}`;
   check(icon.box.includes(corner) || icon.box.includes(corners),
         `${what}: the box stays shown after the release (${icon.box})`);
@@ -282,7 +286,8 @@ async function inBrowser(name, launch, goOffline) {
   async function openPage(viewport = {width: 1280, height: 800}) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    page.on('pageerror', error => check(false, 'the page threw: ' + (error.stack ?? error.message)));
+    page.on('pageerror',
+            error => check(false, 'the page threw: ' + (error.stack ?? error.message)));
     await page.setViewport(viewport);
     return page;
   }
@@ -437,8 +442,8 @@ async function inBrowser(name, launch, goOffline) {
         transfer.items.add(file);
         document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
       }, bytes);
-      await page.waitForFunction(() => document.getElementById('state').textContent.includes('MOON'),
-                                 {timeout: kDeadline});
+      await page.waitForFunction(
+          () => document.getElementById('state').textContent.includes('MOON'), {timeout: kDeadline});
       await waitForState(page, 'selecting');
       check(await page.$eval('input[type=file]', i => i.value === ''),
             'the file input keeps no name after a drop');
@@ -467,10 +472,12 @@ async function inBrowser(name, launch, goOffline) {
         await waitForState(page, 'saved', 'nothing');
         cut = (await page.$eval('#box-figures span', b => b.textContent)).match(/\d+/g).map(Number);
       }
-      await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', cut, `a cut by ${hand} at ${size}`);
+      await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', cut,
+                          `a cut by ${hand} at ${size}`);
       const layout = await page.evaluate(() => {
         const rect = id => document.getElementById(id).getBoundingClientRect();
-        const inView = r => r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+        const inView = r =>
+          r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
         const screen = rect('screen');
         const placed = r => inView(r) && (r.bottom <= screen.top || r.left >= screen.right);
         return {
@@ -497,8 +504,10 @@ async function inBrowser(name, launch, goOffline) {
       release();
       served.hold = null;
       await waitForState(page, 'key');
-      const words = await page.$eval('#words', w => ({text: w.textContent, wraps: getComputedStyle(w).whiteSpace}));
-      check(words.text.includes('256 COLOR IMAGES NOT SUPPORTED'), "the program's message is on the page");
+      const words = await page.$eval(
+          '#words', w => ({text: w.textContent, wraps: getComputedStyle(w).whiteSpace}));
+      check(words.text.includes('256 COLOR IMAGES NOT SUPPORTED'),
+            "the program's message is on the page");
       check(words.wraps === 'pre-wrap', "the program's words wrap");
       await page.click('#answer');
       await waitForState(page, 'nothing');
@@ -530,7 +539,8 @@ async function inBrowser(name, launch, goOffline) {
       await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', [264, 100, 327, 163], 'offline');
       await page.browserContext().close();
     }
-    check(served.missing.length === 0, `the page asks for no missing file (${served.missing.join(' ')})`);
+    check(served.missing.length === 0,
+          `the page asks for no missing file (${served.missing.join(' ')})`);
   } catch (error) {
     check(false, String(error.stack ?? error));
   } finally {
@@ -554,7 +564,8 @@ try {
   const quiet = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   await inBrowser('Chromium',
-                  () => puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: quiet}),
+                  () => puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
+                                          args: quiet}),
                   page => page.setOfflineMode(true));
   // Firefox has no offline switch over BiDi: the server is gone, which is what offline means
   // to the page.
