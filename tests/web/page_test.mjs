@@ -375,8 +375,10 @@ async function inBrowser(name, launch, goOffline) {
       await go(py, box[1], 'ArrowDown', 'ArrowUp');
       await page.keyboard.press('l');
       await page.keyboard.press('g');
-      check(await page.$eval('#overlays', o => o.textContent) === 'Loupe on, guides on.',
-            'L and G show the loupe and the guides');
+      // L and G show the loupe and the guides.
+      await page.waitForFunction(
+          () => document.getElementById('overlays').textContent === 'Loupe on, guides on.',
+          {timeout: kDeadline});
       await page.keyboard.down(' ');
       await go(box[0], box[2], 'ArrowRight', 'ArrowLeft');
       await go(box[1], box[3], 'ArrowDown', 'ArrowUp');
