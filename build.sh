@@ -7,7 +7,7 @@
 #   ./build.sh test                   build with warnings as errors, then pass every test:
 #                                     built with g++ as shipped, without the window (the
 #                                     host's tests), with clang under AddressSanitizer and
-#                                     UBSan, and the web page in a real browser; check the
+#                                     UBSan, and the web page in Chromium and Firefox; check the
 #                                     formatting, and fuzz each fuzz target for a minute
 #
 # Missing Debian packages are installed when this runs as root; otherwise it prints the
@@ -27,8 +27,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
   netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14 groff-base)
 # The web page: emscripten, with Debian's node-acorn for its optimiser; its test drives
-# Debian's Chromium with playwright-core from npm (which downloads no browser of its own).
-web_packages=(emscripten node-acorn chromium)
+# Debian's Chromium and Firefox ESR with puppeteer-core from npm, which downloads no browser
+# of its own.
+web_packages=(emscripten node-acorn chromium firefox-esr)
 command -v npm >/dev/null || web_packages+=(npm)
 
 ensure_packages() {
@@ -71,12 +72,12 @@ build_web() {
   configure=emcmake build build-web
 }
 
-# The page in Chromium: each picture and box gives the headless program's icon.
+# The page in Chromium and Firefox: each picture and box gives the headless program's icon.
 test_web() {
   local start=$SECONDS
-  (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   node "$top/tests/web/page_test.mjs" "$top/build-web/page" "$top/build-test/glyphcut" "$top/samples"
-  echo "build.sh: the page passed in Chromium in $((SECONDS - start)) s" >&2
+  echo "build.sh: the page passed in Chromium and Firefox in $((SECONDS - start)) s" >&2
 }
 
 run_tests() {  # run_tests DIR

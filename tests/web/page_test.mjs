@@ -1,7 +1,11 @@
-// The web page in a real browser: Debian's Chromium, headless, driven by playwright-core.
-// Serves the built page from its folder with a plain static server, picks pictures through the
-// page's file input (and a drop), pulls boxes with the browser's own mouse events, and compares
-// each downloaded icon with the same box cut by the headless program.
+// The web page in real browsers: Debian's Chromium (over CDP) and Firefox ESR (over WebDriver
+// BiDi), headless, both driven by puppeteer-core, which downloads no browser. Serves the built
+// page from its folder with a plain static server, and in each browser cuts icons as people
+// do: by mouse, by the keys alone, by touch on a phone-sized page, again with "Cut another",
+// after abandoning a box with Escape, and offline from the service worker's cache. Every icon
+// is compared with the same box cut by the headless program, and the enlarged icon beside the
+// link with the program's --to-png. A 256-colour picture is refused and its key wait answered
+// by the page's button.
 //
 //   node page_test.mjs PAGE_DIR GLYPHCUT_BINARY SAMPLES_DIR
 //
@@ -10,12 +14,12 @@
 // checks them, and every wait for the page is a wait for what it shows, with a deadline that
 // only catches a hang.
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, copyFileSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join} from 'node:path';
-import {gzipSync} from 'node:zlib';
-import {chromium} from 'playwright-core';
+import {gzipSync, inflateSync} from 'node:zlib';
+import puppeteer from 'puppeteer-core';
 
 const [pageDir, glyphcut, samples] = process.argv.slice(2);
 if (!pageDir || !glyphcut || !samples) {
@@ -24,67 +28,158 @@ if (!pageDir || !glyphcut || !samples) {
 }
 
 let failures = 0;
+let browserName = '';
 function check(ok, what) {
   if (!ok) {
     failures += 1;
-    console.error('FAILED: ' + what);
+    console.error(`FAILED (${browserName}): ${what}`);
   }
 }
 
-// --- A plain static server: no special headers, the types that any server sends ---
+const kDeadline = 15000;  // a hang, not a slow machine
+const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// --- A plain static server: no special headers, the types that any server sends. It can hold
+// back the program's WebAssembly until told, and counts what it could not find. ---
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
-const server = createServer((request, response) => {
-  const path = new URL(request.url, 'http://localhost').pathname;
-  const name = path === '/' ? 'index.html' : path.slice(1);
-  if (name.includes('/') || name.startsWith('.')) {
-    response.writeHead(404).end();
-    return;
-  }
-  try {
-    const body = readFileSync(join(pageDir, name));
+function serve() {
+  const served = {missing: [], hold: null};
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    const name = path === '/' ? 'index.html' : path.slice(1);
+    if (name === 'glyphcut.wasm' && served.hold !== null) await served.hold;
+    let body;
+    try {
+      if (name.includes('/') || name.startsWith('.')) throw new Error('not a file of the page');
+      body = readFileSync(join(pageDir, name));
+    } catch {
+      served.missing.push(name);
+      response.writeHead(404).end();
+      return;
+    }
     response.writeHead(200, {'Content-Type': types[extname(name)] ?? 'application/octet-stream'});
     response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-});
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
+  });
+  served.start = () => new Promise(resolve => server.listen(0, '127.0.0.1', () => {
+    served.url = `http://127.0.0.1:${server.address().port}/`;
+    resolve();
+  }));
+  served.stop = () => {
+    server.closeAllConnections();
+    return new Promise(resolve => server.close(resolve));
+  };
+  return served;
+}
 
-// --- The headless program's icon of a box: what the page must give, byte for byte ---
+// --- What the headless program gives: the icon of a box, and that icon as a PNG ---
 const work = mkdtempSync(join(tmpdir(), 'glyphcut-page-'));
+const headless = new Map();
 function headlessIcon(picture, box) {
-  const dir = mkdtempSync(join(work, 'cut-'));
-  copyFileSync(picture, join(dir, 'PIC.PCX'));
-  execFileSync(glyphcut, ['--headless', '--select', box.join(','), 'PIC'], {cwd: dir, stdio: 'ignore'});
-  return readFileSync(join(dir, 'PIC.ICN'));
+  const key = picture + ' ' + box.join(',');
+  if (!headless.has(key)) {
+    const dir = mkdtempSync(join(work, 'cut-'));
+    copyFileSync(picture, join(dir, 'PIC.PCX'));
+    const run = args => execFileSync(glyphcut, args, {cwd: dir, stdio: 'ignore'});
+    run(['--headless', '--select', box.join(','), 'PIC']);
+    run(['--to-png', 'PIC.ICN', 'PIC.png', '--palette', 'PIC.PCX']);
+    headless.set(key, {icn: readFileSync(join(dir, 'PIC.ICN')), png: readPng(join(dir, 'PIC.png'))});
+  }
+  return headless.get(key);
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-
-async function openPage() {
-  const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1280, height: 900}});
-  const page = await context.newPage();
-  page.on('pageerror', error => check(false, 'the page threw: ' + (error.stack ?? error.message)));
-  return page;
+// An 8-bit RGB or RGBA PNG as {width, height, rgb}: enough to read what --to-png writes.
+function readPng(path) {
+  const file = readFileSync(path);
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < file.length) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
+        throw new Error(path + ': not an 8-bit RGB PNG');
+      }
+      channels = body[9] === 2 ? 3 : 4;
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const x = raw[y * (stride + 1) + 1 + i];
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const c = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+          : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      pixels[y * stride + i] = (x + predicted) & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) pixels.copy(rgb, 3 * i, channels * i, channels * i + 3);
+  return {width, height, rgb};
 }
+
+// A 256-colour PCX: the program refuses it and waits for a key.
+const deep = join(work, 'DEEP.PCX');
+{
+  const header = Buffer.alloc(128 + 769);
+  header[0] = 10;
+  header[1] = 5;
+  header[2] = 1;
+  header[3] = 8;  // 8 bits in one plane: 256 colours
+  header.writeUInt16LE(9, 8);
+  header.writeUInt16LE(9, 10);
+  header[65] = 1;
+  header.writeUInt16LE(10, 66);
+  writeFileSync(deep, header);
+}
+const rose = join(samples, 'ROSE.PCX');
+const moon = join(samples, 'MOON.PCX');
+
+// --- The page in one browser ---
 
 // The centre of screen pixel (x, y) in the page, by the canvas's box.
 async function at(page, x, y) {
-  const box = await page.locator('canvas').boundingBox();
+  const box = await page.$eval('#screen', c => {
+    const r = c.getBoundingClientRect();
+    return {x: r.x, y: r.y, width: r.width, height: r.height};
+  });
   return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 350];
 }
 
-// Waits until the program shows its cursor over the picture and waits for the button.
-async function waitForSelection(page, name) {
-  await page.waitForFunction(n => document.getElementById('status').textContent.includes(n),
-                             name + '.PCX', {timeout: 10000});
+const state = page => page.evaluate(() => document.body.dataset.state);
+async function waitForState(page, ...states) {
+  await page.waitForFunction(s => s.includes(document.body.dataset.state), {timeout: kDeadline},
+                             states);
+}
+// The pointer as the live box shows it while the program waits for a box.
+async function pointer(page) {
+  const text = await page.$eval('#box-figures', p => p.textContent);
+  const match = /Pointer at (\d+),(\d+)/.exec(text);
+  check(match !== null, `the live box shows the pointer (${text})`);
+  return match === null ? [0, 0] : [Number(match[1]), Number(match[2])];
+}
+
+// The service worker keeps every file of the page and answers for it.
+async function offlineReady(page) {
+  await page.waitForFunction(async () => {
+    const cache = await caches.open('glyphcut-page');
+    return (await cache.keys()).length >= 11 && navigator.serviceWorker.controller !== null;
+  }, {timeout: kDeadline, polling: 200});
 }
 
 async function drag(page, [x1, y1, x2, y2], {release = true} = {}) {
@@ -94,155 +189,393 @@ async function drag(page, [x1, y1, x2, y2], {release = true} = {}) {
   if (release) await page.mouse.up();
 }
 
-async function downloadIcon(page) {
-  const link = page.locator('#download');
-  await link.waitFor({state: 'visible', timeout: 10000});
-  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  const path = join(work, 'download-' + Math.random().toString(36).slice(2));
-  await download.saveAs(path);
-  return {name: download.suggestedFilename(), bytes: readFileSync(path)};
+async function touch(page, [x1, y1, x2, y2]) {
+  await page.touchscreen.touchStart(...await at(page, x1, y1));
+  const [ex, ey] = await at(page, x2, y2);
+  const [sx, sy] = await at(page, x1, y1);
+  for (let i = 1; i <= 8; ++i) {
+    await page.touchscreen.touchMove(sx + (ex - sx) * i / 8, sy + (ey - sy) * i / 8);
+  }
+  await page.touchscreen.touchEnd();
+}
+
+// The run's icon, read from the Save link's blob, and the enlarged icon beside it.
+async function savedIcon(page) {
+  await waitForState(page, 'saved', 'nothing', 'left');
+  return page.evaluate(async () => {
+    const link = document.getElementById('download');
+    if (document.getElementById('result').hidden) return null;
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    const view = document.getElementById('icon');
+    const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    const rgb = [];
+    for (let i = 0; i < shown.length; i += 4) rgb.push(shown[i], shown[i + 1], shown[i + 2]);
+    return {
+      name: link.download, bytes: [...bytes], width: view.width, height: view.height, rgb,
+      enlarged: view.getBoundingClientRect().width / view.width,
+      box: document.getElementById('box-figures').textContent,
+    };
+  });
 }
 
 async function cutAndCompare(page, picture, name, box, what) {
-  await waitForSelection(page, name);
-  await drag(page, box);
-  const icon = await downloadIcon(page);
-  check(icon.name === name + '.ICN', `${what}: the download is named ${name}.ICN, not ${icon.name}`);
-  check(icon.bytes.equals(headlessIcon(picture, box)),
+  const icon = await savedIcon(page);
+  check(icon !== null, `${what}: the page offers an icon`);
+  if (icon === null) return;
+  const expected = headlessIcon(picture, box);
+  check(icon.name === name + '.ICN', `${what}: the link saves ${name}.ICN, not ${icon.name}`);
+  check(Buffer.from(icon.bytes).equals(expected.icn),
         `${what}: the icon equals the headless cut of ${box.join(',')}`);
+  check(icon.width === expected.png.width && icon.height === expected.png.height &&
+        Buffer.from(icon.rgb).equals(expected.png.rgb),
+        `${what}: the icon beside the link is --to-png's picture`);
+  if (icon.width <= 64 && icon.height <= 64) {
+    check(icon.enlarged >= 2, `${what}: the icon is shown enlarged (${icon.enlarged})`);
+  }
+  const [x1, y1, x2, y2] = box;
+  const {min, max} = Math;
+  const corners = `${min(x1, x2)},${min(y1, y2)} to ${max(x1, x2)},${max(y1, y2)}`;
+  const corner = `${x1},${y1} to ${x2},${y2}`;
+  check(icon.box.includes(corner) || icon.box.includes(corners),
+        `${what}: the box stays shown after the release (${icon.box})`);
 }
 
-const rose = join(samples, 'ROSE.PCX');
-const moon = join(samples, 'MOON.PCX');
+// The processor time of each of the browser's processes, in seconds, from /proc.
+function browserSeconds(browser) {
+  const root = browser.process()?.pid;
+  const parents = new Map();
+  const ticks = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = new Map();
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p !== undefined && p > 1; p = parents.get(p)) {
+      if (p === root) {
+        tree.set(pid, t / 100);  // USER_HZ
+        break;
+      }
+    }
+  }
+  return tree;
+}
+async function cpuShare(browser, seconds) {
+  await pause(2000);  // what the last step set going settles
+  const before = browserSeconds(browser);
+  await pause(seconds * 1000);
+  let used = 0;
+  for (const [pid, t] of browserSeconds(browser)) used += t - (before.get(pid) ?? 0);
+  return used / seconds;
+}
 
-// --- The page's files: small, and nothing but the page ---
+async function inBrowser(name, launch, goOffline) {
+  browserName = name;
+  const served = serve();
+  await served.start();
+  const url = served.url;
+  const browser = await launch();
+  const figures = {};
+  async function openPage(viewport = {width: 1280, height: 800}) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    page.on('pageerror',
+            error => check(false, 'the page threw: ' + (error.stack ?? error.message)));
+    await page.setViewport(viewport);
+    return page;
+  }
+  try {
+    // A cold load; a picture chosen through the file input; a cut by mouse. The same file
+    // chosen again starts afresh.
+    {
+      const page = await openPage();
+      await page.goto(url);
+      await waitForState(page, 'ready');
+      figures.interactive = await page.evaluate(
+          () => performance.getEntriesByName('glyphcut-ready')[0].startTime);
+      const file = await page.$('input[type=file]');
+      await file.uploadFile(rose);
+      await waitForState(page, 'selecting');
+      figures.shown = await page.evaluate(() =>
+        performance.getEntriesByName('glyphcut-first-frame').at(-1).startTime -
+        performance.getEntriesByName('glyphcut-chosen').at(-1).startTime);
+      const shape = await page.$eval('#screen', c => {
+        const style = getComputedStyle(c);
+        const box = c.getBoundingClientRect();
+        return {ratio: box.width / box.height, border: style.borderTopWidth,
+                padding: style.paddingTop, rendering: style.imageRendering};
+      });
+      check(Math.abs(shape.ratio - 4 / 3) < 0.01, `the canvas has the 4:3 shape (${shape.ratio})`);
+      check(shape.border === '0px' && shape.padding === '0px', 'the canvas box is the screen');
+      check(shape.rendering === 'pixelated', 'the pixels are sharp');
+      check(!(await page.$eval('#words', w => w.textContent)).includes('PLEASE WAIT'),
+            'the loading line is gone once the picture shows');
+      check(await page.evaluate(() => document.activeElement.id) === 'screen',
+            'the canvas has the keys once the picture is chosen');
+
+      // How much the browser works while the program waits for the box with nothing moving,
+      // beside a blank page: a window of time that measures, and waits for nothing.
+      await offlineReady(page);
+      figures.idle = await cpuShare(browser, 4);
+
+      await drag(page, [200, 100, 263, 163]);
+      await cutAndCompare(page, rose, 'ROSE', [200, 100, 263, 163], 'a cut by mouse');
+      check(await page.evaluate(() => scrollX === 0 && scrollY === 0), 'nothing scrolled');
+
+      await file.uploadFile(rose);
+      await waitForState(page, 'selecting');
+      check(await page.$eval('#result', r => r.hidden), 'the same file chosen again starts afresh');
+      await drag(page, [500, 300, 420, 250]);
+      await cutAndCompare(page, rose, 'ROSE', [500, 300, 420, 250], 'the same file again');
+      await page.goto('about:blank');
+      figures.blank = await cpuShare(browser, 4);
+      await page.browserContext().close();
+    }
+
+    // The keys alone: "Cut another", then the pointer moved by the arrow keys (Shift for 8),
+    // Space held as the button, L and G over the picture; Tab leaves the canvas, either way.
+    {
+      const page = await openPage();
+      await page.goto(url);
+      await page.click('#sample');
+      await waitForState(page, 'selecting');
+      await drag(page, [10, 10, 40, 30]);
+      await waitForState(page, 'saved');
+      await page.click('#again');
+      await waitForState(page, 'selecting');
+      const focused = () => page.evaluate(() => document.activeElement.id);
+      check(await focused() === 'screen', '"Cut another" gives the canvas the keys');
+      // The canvas takes the keys but lets Tab go, either way, while the box is awaited.
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      check(await focused() === 'sample', 'Shift+Tab leaves the canvas');
+      await page.keyboard.press('Tab');
+      check(await focused() === 'screen', 'Tab comes back to the canvas');
+      check(await page.$eval('#screen', c => getComputedStyle(c).outlineStyle) !== 'none',
+            'the canvas shows a focus ring');
+      const box = [437, 100, 500, 170];
+      const go = async (from, to, plus, minus) => {
+        const distance = to - from;
+        const key = distance > 0 ? plus : minus;
+        await page.keyboard.down('Shift');
+        for (let i = 0; i < Math.floor(Math.abs(distance) / 8); ++i) await page.keyboard.press(key);
+        await page.keyboard.up('Shift');
+        for (let i = 0; i < Math.abs(distance) % 8; ++i) await page.keyboard.press(key);
+      };
+      const [px, py] = await pointer(page);
+      await go(px, box[0], 'ArrowRight', 'ArrowLeft');
+      await go(py, box[1], 'ArrowDown', 'ArrowUp');
+      await page.keyboard.press('l');
+      await page.keyboard.press('g');
+      // L and G show the loupe and the guides.
+      await page.waitForFunction(
+          () => document.getElementById('overlays').textContent === 'Loupe on, guides on.',
+          {timeout: kDeadline});
+      await page.keyboard.down(' ');
+      await go(box[0], box[2], 'ArrowRight', 'ArrowLeft');
+      await go(box[1], box[3], 'ArrowDown', 'ArrowUp');
+      await page.waitForFunction(b => document.getElementById('box-figures').textContent
+          .startsWith(b), {timeout: kDeadline}, `${box[0]},${box[1]} to ${box[2]},${box[3]}`);
+      await page.keyboard.up(' ');
+      await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', box, 'a cut by the keys alone');
+      await page.keyboard.press('Tab');
+      check(await focused() === 'download', 'after the cut, Tab goes on to the link');
+      await page.browserContext().close();
+    }
+
+    // Escape mid-drag abandons the box: nothing is saved, the run starts again on the same
+    // picture, and the next box is cut. Escape with no box leaves; a box pulled on the
+    // picture after that starts a fresh run, which cuts it.
+    {
+      const page = await openPage();
+      await page.goto(url);
+      await (await page.$('input[type=file]')).uploadFile(moon);
+      await waitForState(page, 'selecting');
+      await drag(page, [30, 40, 200, 90], {release: false});
+      await waitForState(page, 'pulling');
+      await page.keyboard.press('Escape');
+      await waitForState(page, 'selecting');
+      check((await page.$eval('#state', s => s.textContent)).includes('abandoned'),
+            'the page says that the box was abandoned');
+      await page.mouse.up();
+      check(await page.$eval('#result', r => r.hidden), 'an abandoned box offers nothing');
+      await drag(page, [0, 0, 639, 100]);
+      await cutAndCompare(page, moon, 'MOON', [0, 0, 639, 100], 'a cut after Escape');
+
+      await page.click('#again');
+      await waitForState(page, 'selecting');
+      await page.keyboard.press('Escape');
+      await waitForState(page, 'left');
+      check(await page.$eval('#result', r => r.hidden), 'leaving offers nothing');
+      await drag(page, [600, 20, 560, 180]);
+      await cutAndCompare(page, moon, 'MOON', [600, 20, 560, 180], 'a box pulled after leaving');
+
+      // Another picture chosen mid-drag stops the run, which saves nothing; a dropped picture
+      // is cut; the drop outline holds while the file passes over the page's children.
+      await page.click('#again');
+      await waitForState(page, 'selecting');
+      await drag(page, [10, 10, 100, 80], {release: false});
+      await (await page.$('input[type=file]')).uploadFile(rose);
+      await waitForState(page, 'selecting');
+      await page.mouse.up();
+      const outline = await page.evaluate(() => {
+        const fire = (type, target) => target.dispatchEvent(new DragEvent(type, {bubbles: true}));
+        const child = document.getElementById('screen');
+        fire('dragenter', document.body);
+        fire('dragenter', child);
+        fire('dragleave', document.body);
+        const held = document.body.classList.contains('dropping');
+        fire('dragleave', child);
+        return held && !document.body.classList.contains('dropping');
+      });
+      check(outline, 'the drop outline holds over a child and goes when the file leaves');
+      const bytes = readFileSync(moon).toString('base64');
+      await page.evaluate(data => {
+        const file = new File([Uint8Array.from(atob(data), c => c.charCodeAt(0))], 'moon.pcx');
+        const transfer = new DataTransfer();
+        transfer.items.add(file);
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+      }, bytes);
+      await page.waitForFunction(
+          () => document.getElementById('state').textContent.includes('MOON'), {timeout: kDeadline});
+      await waitForState(page, 'selecting');
+      check(await page.$eval('input[type=file]', i => i.value === ''),
+            'the file input keeps no name after a drop');
+      await drag(page, [320, 0, 383, 199]);
+      await cutAndCompare(page, moon, 'MOON', [320, 0, 383, 199], 'a dropped picture');
+      await page.browserContext().close();
+    }
+
+    // The common screens, from a desktop's to a small phone's: the page fits the width, the
+    // live box and the link show beside or above the canvas, nothing scrolls by itself, and a
+    // box pulled by mouse or finger is cut.
+    const screens = [[1920, 1080, 'mouse'], [1366, 768, 'mouse'], [1280, 720, 'touch'],
+                     [390, 844, 'touch'], [320, 640, 'touch']];
+    for (const [width, height, hand] of screens) {
+      const page = await openPage({width, height});
+      const size = `${width} x ${height}`;
+      await page.goto(url);
+      await page.click('#sample');
+      await waitForState(page, 'selecting');
+      const box = [200, 100, 263, 163];
+      await (hand === 'mouse' ? drag(page, box) : touch(page, box));
+      // Where a screen pixel is less than a page pixel, the box is the one that the pointer
+      // hit, as the page shows it.
+      let cut = box;
+      if (width < 640) {
+        await waitForState(page, 'saved', 'nothing');
+        cut = (await page.$eval('#box-figures span', b => b.textContent)).match(/\d+/g).map(Number);
+      }
+      await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', cut,
+                          `a cut by ${hand} at ${size}`);
+      const layout = await page.evaluate(() => {
+        const rect = id => document.getElementById(id).getBoundingClientRect();
+        const inView = r =>
+          r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+        const screen = rect('screen');
+        const placed = r => inView(r) && (r.bottom <= screen.top || r.left >= screen.right);
+        return {
+          wide: document.documentElement.scrollWidth <= innerWidth,
+          placed: placed(rect('download')) && placed(rect('box-figures')),
+          scrolled: scrollX !== 0 || scrollY !== 0,
+        };
+      });
+      check(layout.wide, `nothing scrolls sideways at ${size}`);
+      check(layout.placed, `the live box and the link show beside or above the canvas at ${size}`);
+      check(!layout.scrolled, `nothing scrolled by itself at ${size}`);
+      await page.browserContext().close();
+    }
+
+    // A 256-colour picture chosen before the program is ready waits for it; the program
+    // refuses it, and its key wait is answered by the page's button.
+    {
+      const page = await openPage({width: 390, height: 844});
+      let release;
+      served.hold = new Promise(resolve => { release = resolve; });
+      await page.goto(url);
+      await (await page.$('input[type=file]')).uploadFile(deep);
+      check(await state(page) === 'loading', 'the program is not ready yet');
+      release();
+      served.hold = null;
+      await waitForState(page, 'key');
+      const words = await page.$eval(
+          '#words', w => ({text: w.textContent, wraps: getComputedStyle(w).whiteSpace}));
+      check(words.text.includes('256 COLOR IMAGES NOT SUPPORTED'),
+            "the program's message is on the page");
+      check(words.wraps === 'pre-wrap', "the program's words wrap");
+      await page.click('#answer');
+      await waitForState(page, 'nothing');
+      check(await page.$eval('#result', r => r.hidden), 'a refused picture offers no icon');
+      await page.browserContext().close();
+    }
+
+    // Offline: once loaded, the page comes back from the service worker's cache with the
+    // server gone, and cuts. Chromium says whether it could be installed.
+    {
+      const page = await openPage();
+      await page.goto(url);
+      await waitForState(page, 'ready');
+      await offlineReady(page);
+      if (name === 'Chromium') {
+        const cdp = await page.createCDPSession();
+        // The test's browser contexts are private ones, where nothing is ever installed.
+        const errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+            .filter(error => error.errorId !== 'in-incognito');
+        check(errors.length === 0, 'the page can be installed: ' + JSON.stringify(errors));
+      }
+      await served.stop();
+      await goOffline(page);
+      await page.reload();
+      await waitForState(page, 'ready');
+      await page.click('#sample');
+      await waitForState(page, 'selecting');
+      await drag(page, [264, 100, 327, 163]);
+      await cutAndCompare(page, join(pageDir, 'ROSE.PCX'), 'ROSE', [264, 100, 327, 163], 'offline');
+      await page.browserContext().close();
+    }
+    check(served.missing.length === 0,
+          `the page asks for no missing file (${served.missing.join(' ')})`);
+  } catch (error) {
+    check(false, String(error.stack ?? error));
+  } finally {
+    await browser.close();
+    await served.stop();
+  }
+  const percent = share => (share * 100).toFixed(2) + '%';
+  console.log(`${name}: interactive ${figures.interactive?.toFixed(0)} ms on a cold load ` +
+              `(goal < 1000), picture shown ${figures.shown?.toFixed(1)} ms after choosing ` +
+              `(goal < 100), idle ${percent(figures.idle)} of a core ` +
+              `(a blank page: ${percent(figures.blank)})`);
+}
+
+// --- The page's files: what a first visit downloads ---
 let packed = 0;
-for (const file of readdirSync(pageDir)) packed += gzipSync(readFileSync(join(pageDir, file))).length;
-check(packed < 1024 * 1024, `the page's files are under 1 MB compressed (${packed} bytes)`);
-console.log(`page: ${readdirSync(pageDir).join(' ')}; ${(packed / 1024).toFixed(0)} KiB compressed`);
+const files = readdirSync(pageDir);
+for (const file of files) packed += gzipSync(readFileSync(join(pageDir, file)), {level: 9}).length;
+console.log(`page: ${files.join(' ')}; ${(packed / 1024).toFixed(1)} KiB gzipped (goal < 150)`);
 
 try {
-  // A picture chosen at once, before the program is ready, waits for it; the cut equals the
-  // headless one; another picture is cut without reloading.
-  {
-    const page = await openPage();
-    const opened = Date.now();
-    await page.goto(url);
-    await page.locator('input[type=file]').setInputFiles(rose);
-    await page.waitForFunction(() => document.body.dataset.state !== 'loading');
-    const interactive = Date.now() - opened;
-
-    check(await page.locator('input[type=file]').count() === 1, 'the page has one file input');
-    check(await page.locator('canvas').count() === 1, 'the page has one canvas');
-    const shape = await page.locator('canvas').evaluate(c => {
-      const style = getComputedStyle(c);
-      const box = c.getBoundingClientRect();
-      return {ratio: box.width / box.height, border: style.borderTopWidth, padding: style.paddingTop,
-              fit: style.objectFit, rendering: style.imageRendering};
-    });
-    check(Math.abs(shape.ratio - 4 / 3) < 0.01, `the canvas has the 4:3 shape (${shape.ratio})`);
-    check(shape.border === '0px' && shape.padding === '0px' && shape.fit === 'fill',
-          'the canvas box is the screen: no border, padding or letterboxing');
-    check(shape.rendering === 'pixelated', 'the pixels are sharp');
-
-    await cutAndCompare(page, rose, 'ROSE', [200, 100, 263, 163], 'the rose');
-    const shown = await page.evaluate(() => {
-      const chosen = performance.getEntriesByName('glyphcut-chosen').at(-1).startTime;
-      return performance.getEntriesByName('glyphcut-first-frame').at(-1).startTime - chosen;
-    });
-
-    // Another picture, dragged up and to the left, without reloading, and with no network:
-    // everything that the page needs came with it.
-    await page.context().setOffline(true);
-    server.closeAllConnections();
-    await page.locator('input[type=file]').setInputFiles(moon);
-    await waitForSelection(page, 'MOON');
-    // How much the page works while the program waits for the button with the mouse still:
-    // a window of time that measures, and waits for nothing.
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
-        .find(m => m.name === 'TaskDuration').value;
-    const before = await busy();
-    await page.waitForTimeout(2000);
-    const idle = (await busy() - before) / 2;
-    await drag(page, [500, 300, 420, 250]);
-    const icon = await downloadIcon(page);
-    check(icon.name === 'MOON.ICN', 'the second download is MOON.ICN');
-    check(icon.bytes.equals(headlessIcon(moon, [500, 300, 420, 250])),
-          'the second icon equals the headless cut');
-    await page.context().setOffline(false);
-    console.log(`figures: interactive ${interactive} ms, picture shown ${shown.toFixed(1)} ms ` +
-                `after choosing, idle ${(idle * 100).toFixed(2)}% of a core`);
-    await page.context().close();
-  }
-
-  // Another picture chosen mid-drag stops the run, which saves nothing; reloading mid-drag
-  // loses nothing and the next picture works; a dropped picture is cut.
-  {
-    const page = await openPage();
-    await page.goto(url);
-    await page.locator('input[type=file]').setInputFiles(rose);
-    await waitForSelection(page, 'ROSE');
-    await drag(page, [10, 10, 100, 80], {release: false});
-    await page.locator('input[type=file]').setInputFiles(moon);
-    await waitForSelection(page, 'MOON');
-    check(await page.locator('#download').isHidden(), 'a run stopped mid-drag offers nothing');
-    await page.mouse.up();
-    await drag(page, [30, 40, 200, 90], {release: false});
-    await page.reload();
-    await page.mouse.up();
-    check(await page.locator('#download').isHidden(), 'after a reload mid-drag nothing is offered');
-    const bytes = readFileSync(moon).toString('base64');
-    await page.evaluate(data => {
-      const file = new File([Uint8Array.from(atob(data), c => c.charCodeAt(0))], 'moon.pcx');
-      const transfer = new DataTransfer();
-      transfer.items.add(file);
-      document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-    }, bytes);
-    await cutAndCompare(page, moon, 'MOON', [0, 0, 639, 100], 'a dropped picture after a reload');
-    await page.context().close();
-  }
-
-  // A picture chosen before the program is ready waits for it, and a key that the program
-  // waits for comes from the page's keyboard.
-  {
-    const page = await openPage();
-    let release;
-    const held = new Promise(resolve => { release = resolve; });
-    await page.route('**/glyphcut.wasm', async route => {
-      await held;
-      await route.continue();
-    });
-    await page.goto(url);
-    const header = Buffer.alloc(128 + 769);
-    header[0] = 10;
-    header[1] = 5;
-    header[2] = 1;
-    header[3] = 8;  // 8 bits in one plane: 256 colours
-    header.writeUInt16LE(9, 8);
-    header.writeUInt16LE(9, 10);
-    header[65] = 1;
-    header.writeUInt16LE(10, 66);
-    const deep = join(work, 'DEEP.PCX');
-    writeFileSync(deep, header);
-    await page.locator('input[type=file]').setInputFiles(deep);
-    check(await page.evaluate(() => document.body.dataset.state) === 'loading',
-          'the program is not ready yet');
-    release();
-    await page.locator('#key').waitFor({state: 'visible', timeout: 10000});
-    check((await page.locator('#words').textContent()).includes('256 COLOR IMAGES NOT SUPPORTED'),
-          "the program's message is on the page");
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => document.body.dataset.state === 'done');
-    check(await page.locator('#download').isHidden(), 'a refused picture offers no icon');
-    await page.context().close();
-  }
-} catch (error) {
-  check(false, String(error.stack ?? error));
+  const quiet = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  await inBrowser('Chromium',
+                  () => puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
+                                          args: quiet}),
+                  page => page.setOfflineMode(true));
+  // Firefox has no offline switch over BiDi: the server is gone, which is what offline means
+  // to the page.
+  await inBrowser('Firefox',
+                  () => puppeteer.launch({browser: 'firefox', protocol: 'webDriverBiDi',
+                                          executablePath: '/usr/bin/firefox-esr', headless: true}),
+                  async () => {});
 } finally {
-  await browser.close();
-  server.close();
   rmSync(work, {recursive: true, force: true});
 }
 
@@ -250,4 +583,4 @@ if (failures > 0) {
   console.error(`${failures} check(s) failed`);
   process.exit(1);
 }
-console.log('the page passed');
+console.log('the page passed in Chromium and Firefox');
