@@ -1,0 +1,47 @@
+// Pictures as people draw them (PNG, GIF, BMP, LBM/IFF, PCX of 8 or 24 bits), decoded into one
+// form: RGBA pixels, and for a file with a palette the index of each pixel and the palette.
+// The same code serves the native programs and the page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace convert {
+
+enum class Format { png, gif, bmp, ilbm, pbm, pcx, unknown };
+
+// The format by the file's first bytes, whatever its name says.
+Format sniff(std::string_view bytes);
+// "PNG", "GIF", "BMP", "ILBM", "PBM", "PCX".
+const char* format_name(Format format);
+
+// The largest picture decoded: a header that claims more is refused before anything is
+// allocated for it.
+inline constexpr int kMostSide = 16384;
+inline constexpr std::int64_t kMostPixels = std::int64_t{4096} * 4096;
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+struct Picture {
+  Format format = Format::unknown;
+  int width = 0;
+  int height = 0;
+  int bits_per_pixel = 0;          // as the file stores a pixel: 1, 4, 8, 24, 32...
+  std::vector<std::uint8_t> rgba;  // width x height x 4, top row first
+  // Only for a file with a palette (indexed PNG, GIF, BMP of 8 bits or fewer, LBM, 8-bit
+  // PCX): each pixel's index into `palette`, as the file holds it.
+  std::vector<std::uint8_t> indices;
+  std::vector<Rgba> palette;
+  [[nodiscard]] bool indexed() const { return !indices.empty(); }
+};
+
+// Decodes a whole file. Returns the picture, or why not, in words for stderr ("not a picture
+// of a kind that GLYPHCUT reads", "the PNG ends before its pixels do", "60000 x 60000 pixels
+// is more than GLYPHCUT takes (at most 16384 on a side and 16777216 in all)").
+std::variant<Picture, std::string> decode(std::string_view bytes);
+
+}  // namespace convert
