@@ -55,13 +55,20 @@ std::FILE* open_regular(const std::string& path, const std::string& mode, off_t&
 
 }  // namespace
 
+void HostDisk::serve(const std::string& path, std::string bytes) {
+  served_.insert_or_assign(path, std::move(bytes));
+}
+
 bool HostDisk::present(const std::string& path) const {
-  return new_files_.contains(path) || exists(path);
+  return served_.contains(path) || new_files_.contains(path) || exists(path);
 }
 
 std::string HostDisk::resolve(const std::string& name) const {
   if (name.empty() || present(name)) return name;
-  for (const auto& made : new_files_) {  // in byte order, so the first match wins
+  for (const auto& served : served_) {  // in byte order, so the first match wins
+    if (::strcasecmp(served.first.c_str(), name.c_str()) == 0) return served.first;
+  }
+  for (const auto& made : new_files_) {
     if (::strcasecmp(made.first.c_str(), name.c_str()) == 0) return made.first;
   }
   return disk::find_folded(name);
@@ -69,6 +76,12 @@ std::string HostDisk::resolve(const std::string& name) const {
 
 int HostDisk::open(DosFile& file, const std::string& mode) {
   const std::string& path = file.path;
+  if (const auto served = served_.find(path); served != served_.end()) {
+    if (file.writable) return EROFS;
+    std::string& bytes = served->second;
+    file.host = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    return file.host != nullptr ? 0 : errno;
+  }
   if (is_directory(path)) return EISDIR;
   off_t size = 0;
   if (file.writable && !present(path)) {
@@ -103,12 +116,16 @@ int HostDisk::open(DosFile& file, const std::string& mode) {
 }
 
 int HostDisk::remove(const std::string& path) {
+  if (served_.contains(path)) return EROFS;
   if (new_files_.erase(path) == 1 || std::remove(path.c_str()) == 0) return 0;
   return errno;
 }
 
 std::optional<FileFailure> HostDisk::rename(const std::string& from, const std::string& to) {
   const std::string source = resolve(from);
+  for (const std::string& path : {source, resolve(to)}) {
+    if (served_.contains(path)) return FileFailure{FileFailure::Step::replace, path, EROFS};
+  }
   const auto made = new_files_.find(source);
   if (made == new_files_.end()) return disk::replace_file(source, resolve(to));
   if (auto failure = put_in_place(made->second, resolve(to))) return failure;

@@ -4,7 +4,8 @@
 // host program does: the new file takes the old one's permission bits, a symbolic link stays a
 // link and the file that it names is replaced, and a file that the user may not write is
 // refused as writing it in place would be. Other hard links of the old file keep the old
-// contents.
+// contents. A file may also be served from memory under a name of the disk, for reading only:
+// a picture converted from another format, of which nothing is written.
 #pragma once
 
 #include <map>
@@ -30,6 +31,9 @@ class HostDisk final : public Drive {
   std::optional<FileFailure> finish_created() override;
 
   void send_outputs_to(disk::Outputs* outputs) { outputs_ = outputs; }
+  // From now on `path` reads as `bytes`, whatever the disk holds there; it cannot be written,
+  // removed or renamed.
+  void serve(const std::string& path, std::string bytes);
 
  private:
   [[nodiscard]] bool present(const std::string& path) const;
@@ -37,6 +41,7 @@ class HostDisk final : public Drive {
   std::optional<FileFailure> put_in_place(disk::NewFile& file, const std::string& target);
 
   std::map<std::string, disk::NewFile> new_files_;  // by the paths they stand for
+  std::map<std::string, std::string> served_;       // by their paths
   disk::Outputs* outputs_ = nullptr;
 };
 

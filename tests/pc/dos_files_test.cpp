@@ -99,6 +99,38 @@ TEST_F(DosFilesTest, ANewFileKeepsANameOfItsOwnUntilItIsPutInPlace) {
   EXPECT_EQ(names, (std::vector<std::string>{"Art", "ROSE.$01", "ROSE.ICN"}));
 }
 
+// A picture converted in memory reads under its name as a file of the disk would, found
+// without regard to case, and nothing can write, remove or rename it, nor reach the disk there.
+TEST_F(DosFilesTest, AServedFileReadsFromMemoryAndIsNeverWritten) {
+  files_.serve(path("Art/ROSE.PCX"), std::string("pc\0x", 4));
+  EXPECT_FALSE(fs::exists(path("Art/ROSE.PCX")));
+  EXPECT_EQ(files_.resolve(path("art/rose.pcx").c_str()), path("Art/ROSE.PCX"));
+  DosFile* f = files_.open(path("ART/Rose.PCX").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(files_.read(bytes, 1, sizeof bytes, f), 4u);
+  EXPECT_EQ(std::string(bytes, 4), std::string("pc\0x", 4));
+  EXPECT_TRUE(f->eof);
+  EXPECT_EQ(files_.close(f), 0);
+
+  for (const char* mode : {"wb", "ab", "r+b"}) {
+    EXPECT_EQ(files_.open(path("Art/ROSE.PCX").c_str(), mode), nullptr) << mode;
+    EXPECT_EQ(files_.last_failure(),
+              (FileFailure{FileFailure::Step::create, path("Art/ROSE.PCX"), EROFS}));
+  }
+  EXPECT_EQ(files_.remove(path("Art/ROSE.PCX").c_str()), -1);
+  write_file(path("new.tmp"), "fresh");
+  EXPECT_EQ(files_.rename(path("new.tmp").c_str(), path("Art/rose.pcx").c_str()), -1);
+  EXPECT_EQ(files_.rename(path("Art/ROSE.PCX").c_str(), path("Art/LILY.PCX").c_str()), -1);
+  EXPECT_EQ(read_file(path("new.tmp")), "fresh");
+  EXPECT_FALSE(fs::exists(path("Art/ROSE.PCX")));
+  EXPECT_FALSE(fs::exists(path("Art/LILY.PCX")));
+  DosFile* again = files_.open(path("Art/ROSE.PCX").c_str(), "rb");
+  ASSERT_NE(again, nullptr) << "still served";
+  EXPECT_EQ(files_.get(again), 'p');
+  EXPECT_EQ(files_.close(again), 0);
+}
+
 TEST_F(DosFilesTest, RenameReplacesAnExistingFile) {
   write_file(path("new.tmp"), "fresh");
   write_file(path("ROSE.ICN"), "stale");
