@@ -2,7 +2,8 @@
 // 1. Pixels of alpha 0 are transparent and become colour K: 0, or the one chosen. Partly
 //    transparent pixels are refused, since the screen has no alpha to blend with.
 // 2. More than 16 opaque colours are refused, with the most frequent: which of them to merge
-//    is the artist's choice.
+//    is the artist's choice. Standard EGA art is the exception: several spellings of one
+//    standard colour (A8A8A8 and AAAAAA) are one colour on the screen.
 // 3. Standard EGA art: when each component of every colour is within kStandardSlack of 00,
 //    55, AA or FF and the colour is one of the 16 standard ones, each takes its index in the
 //    default palette, which the PCX holds. Two spellings of one standard colour (A8A8A8 and
@@ -138,12 +139,16 @@ struct Tally {
 // One pass over the pixels: each opaque colour in order of first appearance, the transparent
 // and partly transparent pixels, and for a file with a palette, each index below 16.
 struct Survey {
-  static constexpr std::uint8_t kTransparent = kColours;
+  // More than 16 source colours are kept only while every one is a spelling of a standard
+  // colour; 64 leaves room for four spellings of each.
+  static constexpr std::size_t kMostTallies = 64;
+  static constexpr std::uint8_t kTransparent = 0xFF;
   std::vector<Tally> colours;
   std::vector<std::uint8_t> slots;  // each pixel's place in `colours`, or kTransparent
   Tally transparent;
   Tally partial;  // `key` holds the first one's alpha
   bool too_many = false;
+  bool all_standard = true;  // every colour so far is near a standard one
   // Whether the file's own indices can be kept: all opaque pixels' indices are below 16, and
   // each stands for one colour.
   bool own_order = false;
@@ -181,9 +186,12 @@ Survey survey(const Picture& picture) {
                                       [key](const Tally& t) { return t.key == key; });
       if (found != s.colours.end()) {
         last_slot = static_cast<std::uint8_t>(found - s.colours.begin());
-      } else if (s.colours.size() < kColours) {
+      } else if (const bool standard = standard_index(key) >= 0;
+                 s.colours.size() < kColours ||
+                 (s.all_standard && standard && s.colours.size() < Survey::kMostTallies)) {
         last_slot = static_cast<std::uint8_t>(s.colours.size());
         s.colours.push_back({key, 0, i});
+        s.all_standard = s.all_standard && standard;
       } else {
         s.too_many = true;
         continue;
@@ -344,11 +352,10 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
   Conversion out;
   std::array<Rgb, kColours> palette;
   for (std::size_t i = 0; i < kColours; ++i) palette[i] = rgb_of_ega(kDefaultEga[i]);
-  std::array<std::uint8_t, kColours + 1> index_of_slot{};  // the last is the transparent slot
+  std::array<std::uint8_t, 256> index_of_slot{};  // by slot, and for the transparent slot
   index_of_slot[Survey::kTransparent] = static_cast<std::uint8_t>(keep);
 
-  const bool standard = std::all_of(s.colours.begin(), s.colours.end(),
-                                    [](const Tally& t) { return standard_index(t.key) >= 0; });
+  const bool standard = s.all_standard;
   if (standard) {
     out.rule = "standard EGA art: each colour keeps its standard index and the default palette";
     for (std::size_t slot = 0; slot < s.colours.size(); ++slot) {

@@ -181,6 +181,17 @@ Accepted standard_art(std::string name, std::array<int, 4> levels, int grey = -1
   return a;
 }
 
+// Standard art that spells light grey two ways: 17 colours in the file, 16 on the screen.
+Accepted with_second_grey(Accepted a) {
+  a.name += ", and A8A8A8 beside AAAAAA";
+  a.rows[0] += 'G';
+  for (std::size_t r = 1; r < a.rows.size(); ++r) a.rows[r] += '0';
+  a.legend['G'] = {opaque(0xA8A8A8)};
+  a.fates['G'] = {7, 0x07};
+  a.warnings = {"#A8A8A8 and #AAAAAA look the same on the screen"};
+  return a;
+}
+
 Accepted with_transparency(Accepted a, std::optional<int> keep) {
   a.name += keep ? ", transparent to " + std::to_string(*keep) : ", transparent to 0";
   a.rows.push_back("..0..f...");
@@ -210,6 +221,7 @@ std::vector<Accepted> accepted_cases() {
       standard_art("standard 00/54/A8/FC", {0x00, 0x54, 0xA8, 0xFC}),
       standard_art("standard with A2 grey", {0x00, 0x55, 0xAA, 0xFF}, 0xA2),
       standard_art("standard 04/58/A6/F4, at the tolerance's edge", {0x04, 0x58, 0xA6, 0xF4}),
+      with_second_grey(standard_art("standard 00/55/AA/FF", {0x00, 0x55, 0xAA, 0xFF})),
       with_transparency(standard_art("standard 00/54/A8/FC", {0x00, 0x54, 0xA8, 0xFC}), {}),
       with_transparency(standard_art("standard 00/54/A8/FC", {0x00, 0x54, 0xA8, 0xFC}), 9),
       {"two spellings of light grey share its index",
