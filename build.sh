@@ -97,7 +97,7 @@ headless_tests() {
 }
 
 # Fuzzing: each target under ASan and UBSan for $fuzz_seconds (a minute, or
-# GLYPHCUT_FUZZ_SECONDS for a quicker round while working), both at once, one core each. New
+# GLYPHCUT_FUZZ_SECONDS for a quicker round while working), all at once on the two cores. New
 # inputs go to the build folder's corpus, never to the repository; the seeds, the regressions
 # and the shared pictures are read only. A crash, a leak, a timeout or a broken check fails.
 fuzz_seconds=${GLYPHCUT_FUZZ_SECONDS:-60}
@@ -106,7 +106,7 @@ fuzz() {
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
   export UBSAN_OPTIONS=print_stacktrace=1
   local target pids=() failed=0
-  for target in run events; do
+  for target in run events decode; do
     local options=() inputs=("$top/fuzz/seeds/$target")
     [ -d "$top/fuzz/regressions/$target" ] && inputs+=("$top/fuzz/regressions/$target")
     if [ "$target" = run ]; then
@@ -123,7 +123,7 @@ fuzz() {
     pids+=($!)
   done
   local i=0
-  for target in run events; do
+  for target in run events decode; do
     local log="$dir/$target.log"
     if ! wait "${pids[$i]}"; then
       failed=1
