@@ -23,9 +23,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # libxtst-dev lets the window benchmark move the pointer itself. The fuzz targets need clang-14,
 # libFuzzer and clang's sanitizer run-times (libclang-rt-14-dev), and the symbolizer of llvm-14
 # for the names and lines in their reports. The sanitizer build is also the clang build of the
-# tests. groff renders the manual page for its test.
+# tests. groff renders the manual page for its test. libstb-dev's stb_image decodes PNG and BMP
+# in both builds; the decoder's tests make their pictures with ImageMagick, Pillow (python3-pil)
+# and netpbm.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
-  netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14 groff-base)
+  netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14 groff-base
+  libstb-dev imagemagick python3-pil)
 # The web page: emscripten, with Debian's node-acorn for its optimiser; its test drives
 # Debian's Chromium and Firefox ESR with puppeteer-core from npm, which downloads no browser
 # of its own.
@@ -94,7 +97,7 @@ headless_tests() {
 }
 
 # Fuzzing: each target under ASan and UBSan for $fuzz_seconds (a minute, or
-# GLYPHCUT_FUZZ_SECONDS for a quicker round while working), both at once, one core each. New
+# GLYPHCUT_FUZZ_SECONDS for a quicker round while working), all at once on the two cores. New
 # inputs go to the build folder's corpus, never to the repository; the seeds, the regressions
 # and the shared pictures are read only. A crash, a leak, a timeout or a broken check fails.
 fuzz_seconds=${GLYPHCUT_FUZZ_SECONDS:-60}
@@ -103,7 +106,7 @@ fuzz() {
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
   export UBSAN_OPTIONS=print_stacktrace=1
   local target pids=() failed=0
-  for target in run events; do
+  for target in run events decode; do
     local options=() inputs=("$top/fuzz/seeds/$target")
     [ -d "$top/fuzz/regressions/$target" ] && inputs+=("$top/fuzz/regressions/$target")
     if [ "$target" = run ]; then
@@ -120,7 +123,7 @@ fuzz() {
     pids+=($!)
   done
   local i=0
-  for target in run events; do
+  for target in run events decode; do
     local log="$dir/$target.log"
     if ! wait "${pids[$i]}"; then
       failed=1

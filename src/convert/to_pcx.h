@@ -44,12 +44,14 @@ struct Conversion {
   std::vector<std::string> warnings;  // e.g. larger than the screen
 };
 
-// Returns the conversion, or why the picture is refused, in words for stderr (listing the
-// colours concerned with their pixel counts and first positions).
+// Returns the conversion, or why the picture is refused, in words for stderr: a sentence, and
+// where it names colours, an indented line for each (its pixel count and first position, or
+// for too many colours the most frequent); no newline at the end.
 std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choices& choices);
 
-// The colour report, lines for stderr: the rule, then a line for each colour (its RGB, the
-// index, the 6-bit value, the name of the 16 standard ones, the distance and the pixels).
+// The colour report, lines for stderr, each ending in a newline: the rule, then a line for
+// each colour (its RGB, the index, the name of the 16 standard ones, the 6-bit value, the
+// distance and the pixels), then a line for each warning.
 std::string report(const Conversion& conversion);
 
 // The name of a 6-bit EGA colour that is one of the 16 standard ones ("black", "blue", ...
