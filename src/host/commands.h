@@ -1,5 +1,6 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
-// icons (sheet.cpp), an icon as a PNG (to_png.cpp) and an icon in a window (view.cpp).
+// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp) and an icon in a
+// window (view.cpp).
 #pragma once
 
 #include <array>
@@ -47,6 +48,7 @@ std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
 int cut(Options options, const WindowOpener& open_window, const std::string& no_window);
 int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
+int art_to_pcx(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
+#include "host/art.h"
 #include "host/commands.h"
 #include "host/screenshot.h"
 #include "host/signals.h"
@@ -59,6 +60,7 @@ bool too_long(const std::string& path) {
 int cut(Options options, const WindowOpener& open_window, const std::string& no_window) {
   // The names that the program will use, and the files that they stand for.
   std::vector<std::string> program_args = options.program_args;
+  const std::string typed = program_args.empty() ? "" : program_args.front();
   std::optional<core::ProgramName> name;
   pc::DosFiles lookup;
   if (!program_args.empty()) {
@@ -85,6 +87,10 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     outputs.add_input(*options.events_file, "the events file '" + *options.events_file + "'");
   }
   if (named) outputs.add_input(name->picture, "the picture '" + name->picture + "'");
+  // Art of another kind under the name typed, where NAME.PCX is not there.
+  const ArtInstead art = named ? art_instead(typed, *name) : ArtInstead{};
+  if (!art.refused.empty()) return fail(art.refused);
+  if (art.applies()) outputs.add_input(art.art, "the picture '" + art.art + "'");
   if (named && (scripted || want_window || !options.screenshot)) {
     auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
     if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
@@ -138,6 +144,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     if (front_end == nullptr) core::push_script(machine->input(), events);
     machine->console().set_host_output(stdout, options.console);
     if (name) machine->files().set_name_bytes(name->spelling);
+    if (art.applies()) machine->files().serve(name->picture, art.pcx);
     machine->files().send_outputs_to(&outputs);
     const bool again = result.ending == pc::Ending::abandoned;
     selection.emplace(front_end.get(), outputs,
@@ -192,6 +199,8 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
            std::to_string(x2) + "," + std::to_string(y2) + " needs " +
            std::to_string(core::icon_block_size(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1)) +
            " bytes, more than one image block holds (65535)");
+    } else if (refused_as_deep(machine->console().transcript())) {
+      if (const std::string hint = deep_picture_hint(name->picture); !hint.empty()) fail(hint);
     }
   }
   if (name && !config.mouse) {
@@ -207,7 +216,7 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     }
   }
   if (selection->nothing_drawn()) {
-    fail("warning: nothing of '" + name->picture +
+    fail("warning: nothing of '" + (art.applies() ? art.art : name->picture) +
          "' was drawn: the program draws pictures of one or four planes, and only whole "
          "lines of them; the screen is empty and an icon cut from it is all colour 0");
   }

@@ -28,6 +28,7 @@ bool wants_window(const Options& options) {
               !options.program_args.empty());
     case Command::sheet:
     case Command::to_png:
+    case Command::to_pcx:
       break;
   }
   return false;
@@ -109,6 +110,8 @@ int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
   switch (options.command) {
     case Command::to_png:
       return icon_to_png(options);
+    case Command::to_pcx:
+      return art_to_pcx(options);
     case Command::view:
       if (!front_ends.window_built()) {
         auto loaded = load_icon(*options.view, options.palette);

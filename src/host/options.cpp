@@ -18,7 +18,8 @@ std::optional<int> parse_int(const std::string& text) {
 }
 
 // The commands, each with the options that it declares beside its code.
-const CommandLine* const kCommands[] = {&kCutLine, &kSheetLine, &kToPngLine, &kViewLine};
+const CommandLine* const kCommands[] = {&kCutLine, &kSheetLine, &kToPngLine, &kToPcxLine,
+                                        &kViewLine};
 
 const CommandLine& line_of(Command command) {
   for (const CommandLine* line : kCommands) {
@@ -140,6 +141,20 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
         return std::string("--to-png needs an icon file and a PNG file");
       }
       options.to_png = std::array<std::string, 2>{*icon, args[++i]};
+    } else if (arg == "--to-pcx") {
+      const auto art = value();
+      if (!art || art->empty() || i + 1 >= args.size() || args[i + 1].empty()) {
+        return std::string("--to-pcx needs a picture and a PCX file");
+      }
+      options.to_pcx = std::array<std::string, 2>{*art, args[++i]};
+    } else if (arg == "--nearest" && flag()) {
+      options.nearest = true;
+    } else if (arg == "--transparent") {
+      const auto text = value();
+      options.transparent = text ? parse_int(*text) : std::nullopt;
+      if (!options.transparent || *options.transparent < 0 || *options.transparent > 15) {
+        return std::string("--transparent takes a colour index from 0 to 15");
+      }
     } else if (arg == "--sheet") {
       options.sheet = value();
       if (!options.sheet || options.sheet->empty()) return std::string("--sheet needs a file");
@@ -172,13 +187,15 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  options.command = options.to_png  ? Command::to_png
-                    : options.view  ? Command::view
-                    : options.sheet ? Command::sheet
-                                    : Command::cut;
+  options.command = options.to_png   ? Command::to_png
+                    : options.to_pcx ? Command::to_pcx
+                    : options.view   ? Command::view
+                    : options.sheet  ? Command::sheet
+                                     : Command::cut;
   if (options.help || options.version) return options;
   if (auto why = misplaced(given, options.command)) return *why;
-  if ((options.command == Command::to_png || options.command == Command::view) &&
+  if ((options.command == Command::to_png || options.command == Command::to_pcx ||
+       options.command == Command::view) &&
       !options.program_args.empty()) {
     return std::string(line_of(options.command).name) + " runs no program: '" +
            options.program_args.front() + "' is one word too many";
@@ -189,11 +206,17 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
 std::string help_text() {
   return R"(Usage: glyphcut [OPTIONS] [--] NAME [ignored...]
        glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
+       glyphcut --to-pcx ART OUT.PCX [--nearest] [--transparent K]
        glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N] [--no-aspect]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
-Without NAME the program prints its own usage box.
+Without NAME the program prints its own usage box. Where NAME.PCX does not exist
+but NAME is a picture of another kind (PNG, GIF, BMP, LBM, a PCX of 8 or 24 bits),
+the program is shown it as NAME.PCX, converted in memory as --to-pcx would; the
+colour report goes to stderr, and nothing but NAME.ICN is written. Where the
+program refuses a picture as 256 colours, stderr then says how many colours it
+uses and, for 16 or fewer, gives the --to-pcx command that makes one it shows.
 
 Options:
   --window                 show the screen in a window, the default where a display
@@ -218,6 +241,17 @@ Options:
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the
                            program shows that picture in; no program runs
+  --to-pcx ART OUT.PCX     write a picture drawn elsewhere (PNG, GIF, BMP, LBM/IFF,
+                           a PCX of 8 or 24 bits) as a 16-colour PCX that the
+                           program shows; stderr reports what became of each
+                           colour. Art in the 16 standard EGA colours keeps their
+                           indices; other art of at most 16 colours keeps its
+                           order, each colour the nearest of the EGA's 64. More
+                           than 16 colours, a colour far from every EGA colour
+                           and partly transparent pixels are refused
+  --nearest                with --to-pcx: a far colour becomes its nearest
+  --transparent K          with --to-pcx: transparent pixels become colour K
+                           (0-15; by default 0)
   --console utf8|cp437     how text reaches this terminal (default utf8; cp437
                            gives the raw bytes with CR LF line ends)
   --scale N                N window pixels for each screen pixel (1-16); by default
@@ -251,7 +285,7 @@ not replace are refused. Files are written beside their names, proven, and put i
 place together. Each command takes only the options that apply to it.
 
 Exit status: 0 when the icon was saved (and for the usage box, a look with
---screenshot, a sheet cut, a PNG written and an icon shown), 1 when graphics could
+--screenshot, a sheet cut, a PNG or a PCX written and an icon shown), 1 when graphics could
 not start, 2 for every other failure. Every icon saved is read back and checked
 against the screen; stderr says that it was verified.
 )";

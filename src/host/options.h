@@ -17,7 +17,7 @@ namespace host {
 enum class FrontEndChoice { automatic, window, headless };
 
 // What a command line asks for; each takes only the options that apply to it.
-enum class Command { cut, sheet, to_png, view };
+enum class Command { cut, sheet, to_png, to_pcx, view };
 
 // A command as the command line knows it: its name in messages and the options that it takes.
 // Each command's file declares its own.
@@ -26,7 +26,7 @@ struct CommandLine {
   const char* name;
   std::span<const std::string_view> takes;
 };
-extern const CommandLine kCutLine, kSheetLine, kToPngLine, kViewLine;
+extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine;
 
 struct Options {
   FrontEndChoice front_end = FrontEndChoice::automatic;
@@ -34,6 +34,9 @@ struct Options {
   std::optional<std::string> events_file;
   std::optional<std::string> screenshot;
   std::optional<std::array<std::string, 2>> to_png;  // an icon file, and the PNG to write
+  std::optional<std::array<std::string, 2>> to_pcx;  // a picture, and the PCX to write
+  bool nearest = false;                              // any colour may become its nearest
+  std::optional<int> transparent;                    // the colour of transparent pixels
   std::optional<std::string> palette;                // a picture whose colours to show it in
   std::optional<std::string> sheet;                  // a file of named boxes to cut
   std::optional<std::string> view;                   // an icon file to show in a window

@@ -13,6 +13,7 @@
 #include "core/verify.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
+#include "host/art.h"
 #include "host/commands.h"
 #include "host/signals.h"
 
@@ -102,6 +103,10 @@ int cut_sheet(const Options& options) {
   disk::Outputs outputs;
   outputs.add_input(name.picture, "the picture '" + name.picture + "'");
   outputs.add_input(sheet_path, "the sheet '" + sheet_path + "'");
+  const ArtInstead art = art_instead(options.program_args.front(), name);
+  if (!art.refused.empty()) return fail(art.refused);
+  if (art.applies()) outputs.add_input(art.art, "the picture '" + art.art + "'");
+  const std::string& picture = art.applies() ? art.art : name.picture;
   const std::string folder = name.picture.substr(0, name.picture.rfind('/') + 1);
   std::vector<std::size_t> targets;
   targets.reserve(lines.size());
@@ -115,6 +120,7 @@ int cut_sheet(const Options& options) {
   pc::Machine machine;
   machine.console().set_host_output(stdout, options.console);
   machine.files().set_name_bytes(name.spelling);
+  if (art.applies()) machine.files().serve(name.picture, art.pcx);
   core::ScreenAtSelection taker;
   machine.attach(&taker);
   pc::RunResult result{};
@@ -127,12 +133,16 @@ int cut_sheet(const Options& options) {
   if (interrupted()) return fail("interrupted; nothing was cut");
   if (!taker.taken()) {
     std::string why = "the program did not show it";
-    if (const auto& failure = machine.files().last_failure()) why = disk::describe(*failure);
-    fail("nothing was cut from '" + name.picture + "': " + why);
+    if (const auto& failure = machine.files().last_failure()) {
+      why = disk::describe(*failure);
+    } else if (refused_as_deep(machine.console().transcript())) {
+      if (const std::string hint = deep_picture_hint(name.picture); !hint.empty()) why = hint;
+    }
+    fail("nothing was cut from '" + picture + "': " + why);
     return result.ending == pc::Ending::program && result.status != 0 ? result.status : kFailure;
   }
   if (taker.nothing_drawn) {
-    fail("warning: nothing of '" + name.picture +
+    fail("warning: nothing of '" + picture +
          "' was drawn: the program draws pictures of one or four planes, and only whole lines "
          "of them; the screen is empty and the icons cut from it are all colour 0");
   }
@@ -160,7 +170,7 @@ int cut_sheet(const Options& options) {
   std::string written;
   for (const SheetLine& line : lines) written += " " + line.icon + ".ICN";
   std::fprintf(stderr, "glyphcut: cut %zu icons from '%s', each verified:%s\n", lines.size(),
-               name.picture.c_str(), written.c_str());
+               picture.c_str(), written.c_str());
   return 0;
 }
 

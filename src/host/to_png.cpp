@@ -8,6 +8,7 @@
 #include "core/names.h"
 #include "disk/outputs.h"
 #include "disk/reasons.h"
+#include "host/art.h"
 #include "host/commands.h"
 #include "host/screenshot.h"
 #include "tool/main/glyphcut.h"
@@ -40,8 +41,11 @@ std::string program_words(const std::string& transcript) {
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
   pc::DosFiles lookup;
   const core::ProgramName name = core::program_name(typed, lookup);
+  const ArtInstead art = art_instead(typed, name);
+  if (!art.refused.empty()) return art.refused;
   pc::Machine machine;
   machine.files().set_name_bytes(name.spelling);
+  if (art.applies()) machine.files().serve(name.picture, art.pcx);
   core::ScreenAtSelection taker;
   machine.attach(&taker);
   static_cast<void>(machine.run(core::kGlyphcut, {name.bytes}));
@@ -53,6 +57,11 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   } else if (const std::string words = program_words(machine.console().transcript());
              !words.empty()) {
     why = "the program refused it: " + words;
+    if (refused_as_deep(machine.console().transcript())) {
+      if (const std::string hint = deep_picture_hint(name.picture); !hint.empty()) {
+        why += "\n" + hint;
+      }
+    }
   } else {
     why = "the program did not show it";
   }
@@ -113,6 +122,8 @@ int icon_to_png(const Options& options) {
     pc::DosFiles lookup;
     const std::string picture = core::program_name(*options.palette, lookup).picture;
     outputs.add_input(picture, "the picture '" + picture + "'");
+    // Or the art of another kind under that name, where that picture is not there.
+    outputs.add_input(*options.palette, "the picture '" + *options.palette + "'");
   }
   auto added = outputs.add(png_path, "the PNG '" + png_path + "'");
   if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);

@@ -18,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -45,6 +46,7 @@ using testing::kLoading;
 using testing::slurp;
 
 constexpr char kNotLoaded[] = "[ FAILED TO LOAD PCX IMAGE ]\n";
+constexpr char kDeep[] = "[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n";
 constexpr char kCaptured[] = "AREA CAPTURED: TCOL:[000] TROW:[000] BCOL:[007] BROW:[000]\n";
 constexpr char kNothingDrawn[] = "warning: nothing of 'ROSE.PCX' was drawn";
 
@@ -320,14 +322,14 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        [](const fs::path& d) {
          put(d, "ROSE.PCX", picture(Header{.bits_per_pixel = 8, .planes = 1}));
        },
-       cut(), As::invoker,
-       loading_failed("[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n"), ""},
+       cut(), As::invoker, loading_failed(kDeep),
+       "'ROSE.PCX' has 8 bits a pixel, and it cannot be converted either: "},
       {"24 bits a pixel",
        [](const fs::path& d) {
          put(d, "ROSE.PCX", picture(Header{.bits_per_pixel = 8, .planes = 3}));
        },
-       cut(), As::invoker,
-       loading_failed("[ 256 COLOR IMAGES NOT SUPPORTED AT THIS TIME ]-[ EXITING ]\n"), ""},
+       cut(), As::invoker, loading_failed(kDeep),
+       "'ROSE.PCX' has 24 bits a pixel, and it cannot be converted either: "},
       {"16 colours, 65535 lines of 65535 bytes",
        [](const fs::path& d) {
          put(d, "ROSE.PCX", picture(Header{.ymax = 65534, .bytes_per_line = 65535}));
@@ -407,6 +409,125 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        cut(), As::invoker, "", "the icon 'ROSE.ICN' would replace the picture 'ROSE.PCX'"},
       {"the icon is a DOS device", nullptr, cut("CON"), As::invoker, "",
        "'CON.ICN' is the name of a device on DOS"},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+}
+
+// Art of `count` colours of the EGA's 64, a pixel each in one row, as a PPM for the writers.
+std::string ega_colours_ppm(int count) {
+  std::string text = "P6\n" + std::to_string(count) + " 1\n255\n";
+  for (int i = 0; i < count; ++i) {
+    for (const int level : {i >> 4 & 3, i >> 2 & 3, i & 3}) text += static_cast<char>(level * 0x55);
+  }
+  return text;
+}
+
+// Runs a writer of art in `dir`.
+void write_art(const fs::path& dir, const std::string& command) {
+  const auto made = testing::run_command({"sh", "-c", command}, dir);
+  ASSERT_EQ(made.status, 0) << command << ": " << made.err;
+}
+
+// A PNG whose header claims 60000 x 60000 RGB pixels, with a little data after it.
+std::string huge_png() {
+  const auto chunk = [](const std::string& type, const std::string& data) {
+    std::string bytes;
+    for (const auto size = static_cast<std::uint32_t>(data.size());
+         const int shift : {24, 16, 8, 0}) {
+      bytes += static_cast<char>(size >> shift & 0xFF);
+    }
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    bytes += body;
+    for (const int shift : {24, 16, 8, 0}) bytes += static_cast<char>(crc >> shift & 0xFF);
+    return bytes;
+  };
+  const std::string side = {0, 0, static_cast<char>(0xEA), 0x60};  // 60000
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", side + side + "\x08\x02" + std::string(3, '\0')) +
+         chunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + chunk("IEND", "");
+}
+
+std::vector<std::string> art_cut(const std::string& name) {
+  return {"--headless", "--select", "0,0,7,0", name};
+}
+std::vector<std::string> to_pcx(const std::string& art, const std::string& out = "OUT.PCX") {
+  return {"--to-pcx", art, out};
+}
+
+// Art that GLYPHCUT converts, given as NAME (where NAME.PCX is not there) or to --to-pcx, that
+// cannot be shown: nothing runs, nothing is written. And the pictures that the program refuses
+// as 256 colours, for which the host says what would make one that it shows.
+TEST(BadInput, ArtThatCannotBeShownIsRefusedWithWhyAndNothingIsWritten) {
+  const Refusal cases[] = {
+      {"art of 17 colours",
+       [](const fs::path& d) {
+         put(d, "src.ppm", ega_colours_ppm(17));
+         write_art(d, "pnmtopng src.ppm >art.png");
+       },
+       art_cut("art.png"), As::invoker, "", "cannot convert 'art.png' (PNG, 17 x 1"},
+      {"art with a colour far from every EGA colour",
+       [](const fs::path& d) {
+         put(d, "src.ppm", std::string("P6\n2 1\n255\n\x00\x00\x00\x80\x80\x00", 17));
+         write_art(d, "pnmtopng src.ppm >art.png");
+       },
+       art_cut("art.png"), As::invoker, "", "cannot convert 'art.png' (PNG, 2 x 1"},
+      {"art with partly transparent pixels",
+       [](const fs::path& d) { write_art(d, "convert -size 8x2 'xc:rgba(255,0,0,0.5)' art.png"); },
+       to_pcx("art.png"), As::invoker, "", "cannot convert 'art.png' (PNG, 8 x 2"},
+      {"art that is no picture",
+       [](const fs::path& d) { put(d, "art.png", std::string("a note, not a picture\n")); },
+       to_pcx("art.png"), As::invoker, "", "cannot convert 'art.png': "},
+      {"a name that is no picture, as ever",
+       [](const fs::path& d) { put(d, "notes.txt", std::string("a note\n")); },
+       art_cut("notes.txt"), As::invoker, loading_failed("Error opening [notes.PCX]\n"),
+       "cannot open 'notes.PCX': no such file or folder"},
+      {"a truncated PNG",
+       [](const fs::path& d) {
+         put(d, "src.ppm", ega_colours_ppm(16));
+         write_art(d, "pnmtopng src.ppm | head -c 60 >art.png");
+       },
+       art_cut("art.png"), As::invoker, "", "cannot convert 'art.png': "},
+      {"a truncated GIF",
+       [](const fs::path& d) {
+         put(d, "src.ppm", ega_colours_ppm(16));
+         write_art(d, "ppmtogif src.ppm 2>/dev/null | head -c 40 >art.gif");
+       },
+       to_pcx("art.gif"), As::invoker, "", "cannot convert 'art.gif': "},
+      {"a PNG of 60000 x 60000 pixels", [](const fs::path& d) { put(d, "art.png", huge_png()); },
+       art_cut("art.png"), As::invoker, "", "cannot convert 'art.png': "},
+      {"no art", nullptr, to_pcx("none.png"), As::invoker, "",
+       "cannot read the picture 'none.png': no such file or folder"},
+      {"--to-pcx over its art",
+       [](const fs::path& d) { write_art(d, "convert -size 8x2 xc:red art.png"); },
+       to_pcx("art.png", "art.png"), As::invoker, "",
+       "the PCX 'art.png' would replace the picture 'art.png'"},
+      {"--to-pcx over its art in another case",
+       [](const fs::path& d) { write_art(d, "convert -size 8x2 xc:red art.png"); },
+       to_pcx("art.png", "ART.PNG"), As::invoker, "", "would replace the picture 'art.png'"},
+      {"--to-pcx over a link to its art",
+       [](const fs::path& d) {
+         write_art(d, "convert -size 8x2 xc:red art.png");
+         fs::create_symlink("art.png", d / "OUT.PCX");
+       },
+       to_pcx("art.png"), As::invoker, "", "would replace the picture 'art.png'"},
+      {"256 colours, 16 of them used",
+       [](const fs::path& d) {
+         put(d, "src.ppm", ega_colours_ppm(16));
+         write_art(d, "ppmtopcx -8bit src.ppm >ROSE.PCX");
+       },
+       cut(), As::invoker, loading_failed(kDeep),
+       "'ROSE.PCX' has 8 bits a pixel and uses 16 colours; this writes it as a picture of 16 "
+       "colours that the program shows:\n  glyphcut --to-pcx ROSE.PCX ROSE-16.PCX\n"},
+      {"256 colours, 40 of them used",
+       [](const fs::path& d) {
+         put(d, "src.ppm", ega_colours_ppm(40));
+         write_art(d, "ppmtopcx -8bit src.ppm >ROSE.PCX");
+       },
+       cut(), As::invoker, loading_failed(kDeep),
+       "'ROSE.PCX' has 8 bits a pixel and uses 40 colours, more than the 16 that the program "
+       "shows"},
   };
   for (const Refusal& c : cases) expect_refused(c);
 }

@@ -39,6 +39,17 @@ TEST(Options, ValuesComeAsTheNextArgumentOrAfterAnEqualsSign) {
   EXPECT_EQ(parsed({"--select=0,0,639,349"}).select, (std::array<int, 4>{0, 0, 639, 349}));
 }
 
+TEST(Options, ToPcxTakesAPictureAnOutputAndTheColourChoices) {
+  const Options o = parsed({"--to-pcx", "art.png", "ART.PCX", "--nearest", "--transparent=9"});
+  EXPECT_EQ(o.command, Command::to_pcx);
+  EXPECT_EQ(o.to_pcx, (std::array<std::string, 2>{"art.png", "ART.PCX"}));
+  EXPECT_TRUE(o.nearest);
+  EXPECT_EQ(o.transparent, 9);
+  const Options plain = parsed({"--to-pcx", "art.gif", "OUT.PCX"});
+  EXPECT_FALSE(plain.nearest);
+  EXPECT_EQ(plain.transparent, std::nullopt);
+}
+
 TEST(Options, BadOptionsAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -78,6 +89,17 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--sheet"}, "needs a file"},
       {{"--view", "A.ICN", "ROSE"}, "'ROSE' is one word too many"},
       {{"--view"}, "needs an icon file"},
+      {{"--to-pcx", "art.png"}, "--to-pcx needs a picture and a PCX file"},
+      {{"--to-pcx", "art.png", "ART.PCX", "ART"}, "'ART' is one word too many"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--transparent", "16"}, "from 0 to 15"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--transparent", "-1"}, "from 0 to 15"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--transparent"}, "from 0 to 15"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--nearest=yes"}, "unknown option '--nearest=yes'"},
+      {{"--nearest", "ROSE"}, "--nearest does not go with a cut: it goes with --to-pcx"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--palette", "ROSE"},
+       "--palette does not go with --to-pcx: it goes with --to-png or --view"},
+      {{"--to-png", "A.ICN", "a.png", "--to-pcx", "art.png", "ART.PCX"},
+       "--to-pcx and --to-png cannot be used together"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)
