@@ -35,6 +35,7 @@
   const kStopped = -1;
   const kAbandoned = -2;
   const kLeft = -3;
+  const kRefused = -4;
 
   const $ = id => document.getElementById(id);
   const screen = $('screen');
@@ -50,6 +51,7 @@
   const again = $('again');
   const keyWait = $('key');
   const words = $('words');
+  const report = $('report');
   const overlays = $('overlays');
 
   let wake = null;
@@ -164,6 +166,12 @@
         setState('key', 'The program waits for a key.');
       }
     },
+    // What became of each colour of art converted for the program, or why it was refused.
+    showReport(text, refused) {
+      report.textContent = text;
+      report.hidden = text === '';
+      report.classList.toggle('refused', refused);
+    },
     showOverlays(loupe, guides) {
       const on = shown => (shown ? 'on' : 'off');
       overlays.textContent = `Loupe ${on(loupe)}, guides ${on(guides)}.`;
@@ -186,7 +194,8 @@
   };
 
   // The program's NAME: the file's name up to its first dot, as a DOS name of up to eight
-  // letters, digits, '_' and '-'. The picture goes on the drive as NAME.PCX.
+  // letters, digits, '_' and '-'. The picture goes on the drive as NAME.PCX, converted there
+  // when it is art of another kind (web.cpp).
   function dosName(fileName) {
     const base = fileName.split('.')[0].toUpperCase().replace(/[^A-Z0-9_-]/g, '');
     return base.slice(0, 8) || 'PICTURE';
@@ -209,7 +218,8 @@
     performance.mark('glyphcut-chosen');
     // The input shows no name of its own: the state line names the picture.
     input.value = '';
-    start({name: dosName(file.name), bytes: new Uint8Array(await file.arrayBuffer())});
+    start({name: dosName(file.name), file: file.name,
+           bytes: new Uint8Array(await file.arrayBuffer())});
   }
 
   async function run() {
@@ -255,8 +265,9 @@
     Module.HEAPU8.set(bytes, at);
     let status;
     try {
-      status = await Module.ccall('glyphcut_cut', 'number', ['string', 'number', 'number'],
-                                  [name, at, bytes.length], {async: true});
+      status = await Module.ccall('glyphcut_cut', 'number',
+                                  ['string', 'string', 'number', 'number'],
+                                  [name, chosen.file, at, bytes.length], {async: true});
     } finally {
       Module._free(at);
     }
@@ -282,6 +293,10 @@
     } else if (status === kLeft) {
       clearBox();
       setState('left', 'Left without a cut: nothing was saved.');
+    } else if (status === kRefused) {
+      setState('refused', chosen.file + ' cannot be shown: nothing was saved.');
+      drawBox();
+      return status;
     } else {
       setState('nothing', 'Nothing was saved.');
     }
@@ -317,7 +332,7 @@
   $('sample').addEventListener('click', async () => {
     performance.mark('glyphcut-chosen');
     const response = await fetch('ROSE.PCX');
-    start({name: 'ROSE', bytes: new Uint8Array(await response.arrayBuffer())});
+    start({name: 'ROSE', file: 'ROSE.PCX', bytes: new Uint8Array(await response.arrayBuffer())});
   });
   $('answer').addEventListener('click', () => {
     queue([kKeyDown, 0, 0, biosKeys.Enter]);

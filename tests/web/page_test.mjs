@@ -4,8 +4,10 @@
 // do: by mouse, by the keys alone, by touch on a phone-sized page, again with "Cut another",
 // after abandoning a box with Escape, and offline from the service worker's cache. Every icon
 // is compared with the same box cut by the headless program, and the enlarged icon beside the
-// link with the program's --to-png. A 256-colour picture is refused and its key wait answered
-// by the page's button.
+// link with the program's --to-png. A PNG that ImageMagick wrote is converted on the page and
+// cuts what the headless program cuts from it. A 256-colour picture of more colours than the
+// program shows is refused, with why, and its key wait answered by the page's button; a PNG of
+// too many colours is refused before anything runs.
 //
 //   node page_test.mjs PAGE_DIR GLYPHCUT_BINARY SAMPLES_DIR
 //
@@ -74,18 +76,22 @@ function serve() {
   return served;
 }
 
-// --- What the headless program gives: the icon of a box, and that icon as a PNG ---
+// --- What the headless program gives: the icon of a box, and that icon as a PNG. Art of
+// another kind keeps its own name's ending, so that the program converts it as the page does.
 const work = mkdtempSync(join(tmpdir(), 'glyphcut-page-'));
 const headless = new Map();
 function headlessIcon(picture, box) {
   const key = picture + ' ' + box.join(',');
   if (!headless.has(key)) {
     const dir = mkdtempSync(join(work, 'cut-'));
-    copyFileSync(picture, join(dir, 'PIC.PCX'));
+    const ending = extname(picture).toLowerCase();
+    const file = 'PIC' + (ending === '.pcx' ? '.PCX' : ending);
+    copyFileSync(picture, join(dir, file));
     const run = args => execFileSync(glyphcut, args, {cwd: dir, stdio: 'ignore'});
-    run(['--headless', '--select', box.join(','), 'PIC']);
-    run(['--to-png', 'PIC.ICN', 'PIC.png', '--palette', 'PIC.PCX']);
-    headless.set(key, {icn: readFileSync(join(dir, 'PIC.ICN')), png: readPng(join(dir, 'PIC.png'))});
+    run(['--headless', '--select', box.join(','), file]);
+    run(['--to-png', 'PIC.ICN', 'PIC-icon.png', '--palette', file]);
+    headless.set(key,
+                 {icn: readFileSync(join(dir, 'PIC.ICN')), png: readPng(join(dir, 'PIC-icon.png'))});
   }
   return headless.get(key);
 }
@@ -133,22 +139,23 @@ function readPng(path) {
   return {width, height, rgb};
 }
 
-// A 256-colour PCX: the program refuses it and waits for a key.
-const deep = join(work, 'DEEP.PCX');
-{
-  const header = Buffer.alloc(128 + 769);
-  header[0] = 10;
-  header[1] = 5;
-  header[2] = 1;
-  header[3] = 8;  // 8 bits in one plane: 256 colours
-  header.writeUInt16LE(9, 8);
-  header.writeUInt16LE(9, 10);
-  header[65] = 1;
-  header.writeUInt16LE(10, 66);
-  writeFileSync(deep, header);
-}
 const rose = join(samples, 'ROSE.PCX');
 const moon = join(samples, 'MOON.PCX');
+
+// Art written by real writers. The rose as a PNG by ImageMagick, in the rose's own colours;
+// netpbm's 256-colour PCX of 40 colours, which the page cannot convert, so the program refuses
+// it and waits for a key; and a PNG of as many colours, which nothing runs on.
+const rosePng = join(work, 'rose.png');
+execFileSync('convert', [rose, rosePng]);
+const colours = Buffer.alloc(40 * 3);
+for (let i = 0; i < 40; ++i) {
+  colours.set([(i >> 4 & 3) * 0x55, (i >> 2 & 3) * 0x55, (i & 3) * 0x55], 3 * i);
+}
+const manyColours = Buffer.concat([Buffer.from('P6\n40 1\n255\n'), colours]);
+const deep = join(work, 'DEEP.PCX');
+writeFileSync(deep, execFileSync('ppmtopcx', ['-8bit'], {input: manyColours, stdio: 'pipe'}));
+const busyPng = join(work, 'busy.png');
+writeFileSync(busyPng, execFileSync('pnmtopng', [], {input: manyColours, stdio: 'pipe'}));
 
 // --- The page in one browser ---
 
@@ -216,6 +223,16 @@ async function savedIcon(page) {
       box: document.getElementById('box-figures').textContent,
     };
   });
+}
+
+// Drops the file at `path` on the page under `name`, as a file manager would.
+async function drop(page, path, name) {
+  await page.evaluate((data, fileName) => {
+    const file = new File([Uint8Array.from(atob(data), c => c.charCodeAt(0))], fileName);
+    const transfer = new DataTransfer();
+    transfer.items.add(file);
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+  }, readFileSync(path).toString('base64'), name);
 }
 
 async function cutAndCompare(page, picture, name, box, what) {
@@ -437,13 +454,7 @@ async function inBrowser(name, launch, goOffline) {
         return held && !document.body.classList.contains('dropping');
       });
       check(outline, 'the drop outline holds over a child and goes when the file leaves');
-      const bytes = readFileSync(moon).toString('base64');
-      await page.evaluate(data => {
-        const file = new File([Uint8Array.from(atob(data), c => c.charCodeAt(0))], 'moon.pcx');
-        const transfer = new DataTransfer();
-        transfer.items.add(file);
-        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-      }, bytes);
+      await drop(page, moon, 'moon.pcx');
       await page.waitForFunction(
           () => document.getElementById('state').textContent.includes('MOON'), {timeout: kDeadline});
       await waitForState(page, 'selecting');
@@ -451,6 +462,30 @@ async function inBrowser(name, launch, goOffline) {
             'the file input keeps no name after a drop');
       await drag(page, [320, 0, 383, 199]);
       await cutAndCompare(page, moon, 'MOON', [320, 0, 383, 199], 'a dropped picture');
+      check(await page.$eval('#report', r => r.hidden), 'a PCX that the program shows has no report');
+
+      // A dropped PNG is converted on the page, with the colour report, and cuts as the
+      // headless program cuts from the same PNG.
+      await drop(page, rosePng, 'rose.png');
+      await page.waitForFunction(
+          () => document.getElementById('state').textContent.includes('ROSE'), {timeout: kDeadline});
+      await waitForState(page, 'selecting');
+      const report = await page.$eval('#report', r => ({text: r.textContent, hidden: r.hidden,
+                                                         refused: r.classList.contains('refused')}));
+      check(!report.hidden && !report.refused && report.text.startsWith('rose.png (PNG, 640 x 350') &&
+            report.text.includes('as a 16-colour PCX'), `the colour report shows (${report.text})`);
+      await drag(page, [200, 100, 263, 163]);
+      await cutAndCompare(page, rosePng, 'ROSE', [200, 100, 263, 163], 'a dropped PNG');
+
+      // Art that cannot be converted is refused with why, and nothing runs.
+      await drop(page, busyPng, 'busy.png');
+      await waitForState(page, 'refused');
+      const refusal = await page.$eval('#report', r => ({text: r.textContent, hidden: r.hidden,
+                                                          refused: r.classList.contains('refused')}));
+      check(!refusal.hidden && refusal.refused && refusal.text.startsWith('cannot convert busy.png'),
+            `a refused PNG says why (${refusal.text})`);
+      check(await page.$eval('#result', r => r.hidden), 'a refused PNG offers no icon');
+      check(await page.$eval('#words', w => w.hidden), 'nothing ran on a refused PNG');
       await page.browserContext().close();
     }
 
@@ -494,8 +529,9 @@ async function inBrowser(name, launch, goOffline) {
       await page.browserContext().close();
     }
 
-    // A 256-colour picture chosen before the program is ready waits for it; the program
-    // refuses it, and its key wait is answered by the page's button.
+    // A 256-colour picture chosen before the program is ready waits for it; the page cannot
+    // convert it and says why, the program refuses it, and its key wait is answered by the
+    // page's button.
     {
       const page = await openPage({width: 390, height: 844});
       let release;
@@ -511,6 +547,10 @@ async function inBrowser(name, launch, goOffline) {
       check(words.text.includes('256 COLOR IMAGES NOT SUPPORTED'),
             "the program's message is on the page");
       check(words.wraps === 'pre-wrap', "the program's words wrap");
+      const why = await page.$eval('#report', r => ({text: r.textContent, hidden: r.hidden,
+                                                     refused: r.classList.contains('refused')}));
+      check(!why.hidden && why.refused && why.text.startsWith('cannot convert DEEP.PCX'),
+            `the page says why it cannot convert the picture (${why.text})`);
       await page.click('#answer');
       await waitForState(page, 'nothing');
       check(await page.$eval('#result', r => r.hidden), 'a refused picture offers no icon');
