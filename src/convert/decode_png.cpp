@@ -91,10 +91,18 @@ Decoded indices_back(Picture picture, const Chunks& chunks) {
   }
   const std::size_t count = picture.rgba.size() / 4;
   picture.indices.resize(count);
+  // Art comes in runs of one colour: the last pixel's index is looked up once for its run.
+  std::uint32_t last_key = 0;
+  std::uint8_t last_index = 0;
+  bool have_last = false;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &picture.rgba[i * 4];
-    const auto found =
-        index_of.find(static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]));
+    const auto key = static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    if (have_last && key == last_key) {
+      picture.indices[i] = last_index;
+      continue;
+    }
+    const auto found = index_of.find(key);
     if (found == index_of.end()) {
       const auto w = static_cast<std::size_t>(picture.width);
       return damaged(Format::png, "the pixel at (" + std::to_string(i % w) + ", " +
@@ -102,6 +110,9 @@ Decoded indices_back(Picture picture, const Chunks& chunks) {
                                       std::to_string(entries) + "-colour palette");
     }
     picture.indices[i] = found->second;
+    last_key = key;
+    last_index = found->second;
+    have_last = true;
   }
   return picture;
 }
