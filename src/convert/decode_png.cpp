@@ -7,8 +7,8 @@
 // colour the pixel gets the lower index: the pixels cannot tell them apart, and either shows
 // the same.
 #include <algorithm>
-#include <unordered_map>
 
+#include "convert/colour_table.h"
 #include "convert/decoders.h"
 
 namespace convert::detail {
@@ -78,7 +78,7 @@ std::variant<Chunks, std::string> walk(const Bytes& file) {
 Decoded indices_back(Picture picture, const Chunks& chunks) {
   const std::size_t entries = std::min<std::size_t>(chunks.plte.size() / 3, 256);
   picture.palette.resize(entries);
-  std::unordered_map<std::uint32_t, std::uint8_t> index_of;
+  ColourTable index_of;
   for (std::size_t i = 0; i < entries; ++i) {
     Rgba& colour = picture.palette[i];
     for (std::size_t c = 0; c < 3; ++c) {
@@ -87,7 +87,7 @@ Decoded indices_back(Picture picture, const Chunks& chunks) {
     colour[3] = i < chunks.trns.size() ? static_cast<std::uint8_t>(chunks.trns[i]) : 0xFF;
     const std::uint32_t key =
         static_cast<std::uint32_t>(colour[0] << 24 | colour[1] << 16 | colour[2] << 8 | colour[3]);
-    index_of.emplace(key, static_cast<std::uint8_t>(i));  // the first, the lowest, stays
+    index_of.insert(key, static_cast<std::uint8_t>(i));  // the first, the lowest, stays
   }
   const std::size_t count = picture.rgba.size() / 4;
   picture.indices.resize(count);
@@ -102,16 +102,16 @@ Decoded indices_back(Picture picture, const Chunks& chunks) {
       picture.indices[i] = last_index;
       continue;
     }
-    const auto found = index_of.find(key);
-    if (found == index_of.end()) {
+    const std::optional<std::uint8_t> found = index_of.find(key);
+    if (!found) {
       const auto w = static_cast<std::size_t>(picture.width);
       return damaged(Format::png, "the pixel at (" + std::to_string(i % w) + ", " +
                                       std::to_string(i / w) + ") has a colour index beyond its " +
                                       std::to_string(entries) + "-colour palette");
     }
-    picture.indices[i] = found->second;
+    picture.indices[i] = *found;
     last_key = key;
-    last_index = found->second;
+    last_index = *found;
     have_last = true;
   }
   return picture;

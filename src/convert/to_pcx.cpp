@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "convert/colour_table.h"
 #include "convert/planar_pcx.h"
 
 namespace convert {
@@ -162,6 +163,7 @@ Survey survey(const Picture& picture) {
   s.own_order = picture.indexed();
   Key last = 0;
   std::uint8_t last_slot = Survey::kTransparent;
+  detail::ColourTable slot_of;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* pixel = &picture.rgba[4 * i];
     const std::uint8_t alpha = pixel[3];
@@ -182,15 +184,14 @@ Survey survey(const Picture& picture) {
     if (s.too_many) continue;
     const Key key = key_of(pixel);
     if (key != last || last_slot == Survey::kTransparent) {
-      const auto found = std::find_if(s.colours.begin(), s.colours.end(),
-                                      [key](const Tally& t) { return t.key == key; });
-      if (found != s.colours.end()) {
-        last_slot = static_cast<std::uint8_t>(found - s.colours.begin());
+      if (const std::optional<std::uint8_t> found = slot_of.find(key)) {
+        last_slot = *found;
       } else if (const bool standard = standard_index(key) >= 0;
                  s.colours.size() < kColours ||
                  (s.all_standard && standard && s.colours.size() < Survey::kMostTallies)) {
         last_slot = static_cast<std::uint8_t>(s.colours.size());
         s.colours.push_back({key, 0, i});
+        slot_of.insert(key, last_slot);
         s.all_standard = s.all_standard && standard;
       } else {
         s.too_many = true;
