@@ -234,9 +234,10 @@ Options:
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
                            all of them, or none if any line cannot be cut
-  --view ICON.ICN          show the icon enlarged in a window, each pixel a square
-                           of --scale N window pixels, in the EGA's default colours
-                           or in those of --palette PICTURE.PCX
+  --view ICON.ICN          show the icon enlarged in a window, each pixel --scale N
+                           window pixels wide and as tall as the screen shows it,
+                           in the EGA's default colours or in those of --palette
+                           PICTURE.PCX
   --to-png ICON.ICN OUT.png
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the
