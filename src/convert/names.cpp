@@ -19,6 +19,16 @@ Format sniff(std::string_view bytes) {
   return Format::unknown;
 }
 
+bool deep_pcx(std::string_view bytes) {
+  constexpr std::size_t kBits = 3, kPlanes = 65;
+  return bytes.size() > kPlanes && static_cast<std::uint8_t>(bytes[kBits]) == 8;
+}
+
+bool converted_kind(std::string_view bytes) {
+  const Format format = sniff(bytes);
+  return format != Format::unknown && (format != Format::pcx || deep_pcx(bytes));
+}
+
 const char* format_name(Format format) {
   switch (format) {
     case Format::png:

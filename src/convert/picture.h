@@ -16,6 +16,13 @@ enum class Format { png, gif, bmp, ilbm, pbm, pcx, unknown };
 
 // The format by the file's first bytes, whatever its name says.
 Format sniff(std::string_view bytes);
+// Whether a PCX holds 8 bits in each of its planes: 256 colours, or 24 bits in three planes.
+// The program shows every other PCX itself, or refuses it with words of its own.
+bool deep_pcx(std::string_view bytes);
+// Whether a file is art that the program does not read itself and GLYPHCUT converts: every
+// format that decode() reads, but a PCX that is not deep.
+bool converted_kind(std::string_view bytes);
+
 // "PNG", "GIF", "BMP", "ILBM", "PBM", "PCX".
 const char* format_name(Format format);
 

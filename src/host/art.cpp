@@ -17,8 +17,7 @@ namespace {
 // The first bytes of a file that tell its format.
 constexpr std::size_t kMagicBytes = 16;
 
-// The PCX header's bits a pixel in a plane, and its planes.
-constexpr std::size_t kPcxBits = 3;
+// The PCX header's planes.
 constexpr std::size_t kPcxPlanes = 65;
 
 // Reads up to `count` bytes into `into`, as many as the file has; -1 with errno on an error.
@@ -32,19 +31,6 @@ ssize_t read_up_to(int fd, char* into, std::size_t count) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-// A PCX of 8 bits in each of its planes: 256 colours, or 24 bits in three planes. The
-// program shows the others itself, or refuses them with words of its own.
-bool deep_pcx(std::string_view bytes) {
-  return bytes.size() > kPcxPlanes && static_cast<std::uint8_t>(bytes[kPcxBits]) == 8;
-}
-
-// Art that the program does not read itself: every format that GLYPHCUT converts, but the
-// PCX that the program reads.
-bool other_kind(const ArtFile& file) {
-  return file.format != convert::Format::unknown &&
-         (file.format != convert::Format::pcx || deep_pcx(file.bytes));
 }
 
 std::string describe(convert::Format format, int width, int height, int bits_per_pixel) {
@@ -158,7 +144,12 @@ ArtInstead art_instead(const std::string& typed, const core::ProgramName& name) 
   // Whatever is at NAME.PCX is the program's to load, or to refuse, as ever.
   if (name.picture.empty() || ::lstat(name.picture.c_str(), &st) == 0) return {};
   ArtFile file = read_art(typed);
-  if (!other_kind(file)) return {};
+  // Only art that the program does not read itself; the format is known even for a file too
+  // large to read.
+  if (file.format == convert::Format::unknown ||
+      (file.format == convert::Format::pcx && !convert::deep_pcx(file.bytes))) {
+    return {};
+  }
   if (!file.error.empty()) return {typed, "", file.error};
   auto converted = convert_art(typed, file.bytes, {});
   if (const auto* why = std::get_if<std::string>(&converted)) return {typed, "", *why};
@@ -173,7 +164,7 @@ bool refused_as_deep(const std::string& transcript) {
 
 std::string deep_picture_hint(const std::string& picture) {
   const ArtFile file = read_art(picture);
-  if (!file.error.empty() || !deep_pcx(file.bytes)) return "";
+  if (!file.error.empty() || !convert::deep_pcx(file.bytes)) return "";
   const int bits = 8 * static_cast<std::uint8_t>(file.bytes[kPcxPlanes]);
   const std::string what = quoted(picture) + " has " + std::to_string(bits) + " bits a pixel";
   const auto decoded = convert::decode(file.bytes);

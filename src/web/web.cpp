@@ -312,19 +312,12 @@ std::string g_icon;
 std::array<std::uint8_t, 16> g_palette = pc::kDefaultPalette;
 std::vector<std::uint8_t> g_icon_rgba;
 
-// A PCX whose planes have 8 bits: 256 colours, or 24 bits in three planes. The program shows
-// every other PCX itself, or refuses it with words of its own.
-bool deep_pcx(const std::string& bytes) {
-  constexpr std::size_t kBits = 3, kPlanes = 65;
-  return bytes.size() > kPlanes && static_cast<std::uint8_t>(bytes[kBits]) == 8;
-}
-
 // The picture as the program is to find it: art of another kind converted, with the colour
 // report on the page, or the file as it is. Nothing when the art is refused; the page shows why.
 // A deep PCX that is refused goes to the program as it is, which refuses it in its own words.
 std::optional<std::string> for_the_program(std::string bytes, const std::string& file_name) {
   const convert::Format format = convert::sniff(bytes);
-  if (format == convert::Format::unknown || (format == convert::Format::pcx && !deep_pcx(bytes))) {
+  if (!convert::converted_kind(bytes)) {
     show_report("", 0);
     return bytes;
   }
