@@ -78,6 +78,14 @@ void BM_ToPcxStandardArt(benchmark::State& state) {
 }
 BENCHMARK(BM_ToPcxStandardArt)->Unit(benchmark::kMillisecond);
 
+// The same art from a file with a palette (a palette PNG, GIF or BMP), surveyed by its entries.
+void BM_ToPcxStandardArtWithPalette(benchmark::State& state) {
+  convert::Picture picture = busy_picture(standard_inks(), true);
+  picture.rgba.clear();  // as decode() leaves it for the conversion
+  convert_picture(state, picture);
+}
+BENCHMARK(BM_ToPcxStandardArtWithPalette)->Unit(benchmark::kMillisecond);
+
 void BM_ToPcxFirstAppearance(benchmark::State& state) {
   convert_picture(state, busy_picture(other_inks(), false));
 }

@@ -6,6 +6,8 @@
 // and PCX are read here, each in a file of its own: they are small, and reading the indices
 // directly is simpler than mapping colours back to them.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "convert/decoders.h"
@@ -36,44 +38,67 @@ std::optional<std::string> size_refused(Format format, std::int64_t width, std::
   return std::nullopt;
 }
 
-Decoded with_colours(Picture picture) {
-  const std::size_t count = picture.indices.size();
-  picture.rgba.resize(count * 4);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t index = picture.indices[i];
-    if (index >= picture.palette.size()) {
-      const auto x = static_cast<int>(i % static_cast<std::size_t>(picture.width));
-      const auto y = static_cast<int>(i / static_cast<std::size_t>(picture.width));
-      return std::string("the ") + format_name(picture.format) + " has a pixel of colour " +
-             std::to_string(index) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
-             "), beyond its palette of " + std::to_string(picture.palette.size()) + " colours";
-    }
-    const Rgba& colour = picture.palette[index];
-    std::copy(colour.begin(), colour.end(), picture.rgba.begin() + static_cast<long>(i * 4));
+Decoded checked_indices(Picture picture) {
+  const std::vector<std::uint8_t>& indices = picture.indices;
+  const std::size_t entries = picture.palette.size();
+  if (indices.empty() || *std::max_element(indices.begin(), indices.end()) < entries) {
+    return picture;
   }
-  return picture;
+  const auto beyond = std::find_if(indices.begin(), indices.end(),
+                                   [entries](std::uint8_t index) { return index >= entries; });
+  const auto at = static_cast<std::size_t>(beyond - indices.begin());
+  const auto w = static_cast<std::size_t>(picture.width);
+  return std::string("the ") + format_name(picture.format) + " has a pixel of colour " +
+         std::to_string(*beyond) + " at (" + std::to_string(at % w) + ", " +
+         std::to_string(at / w) + "), beyond its palette of " + std::to_string(entries) +
+         " colours";
 }
 
-}  // namespace detail
+namespace {
 
-std::variant<Picture, std::string> decode(std::string_view bytes) {
+// Each pixel's RGBA from its palette entry, four bytes at a time.
+void fill_colours(Picture& picture) {
+  std::array<std::uint32_t, 256> word_of{};
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+    std::memcpy(&word_of[i], picture.palette[i].data(), 4);
+  }
+  const std::size_t count = picture.indices.size();
+  picture.rgba.resize(count * 4);
+  std::uint8_t* out = picture.rgba.data();
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &word_of[picture.indices[i]], 4);
+}
+
+Decoded read(std::string_view bytes) {
   switch (const Format format = sniff(bytes)) {
     case Format::png:
-      return detail::decode_png(bytes);
+      return decode_png(bytes);
     case Format::gif:
-      return detail::decode_gif(bytes);
+      return decode_gif(bytes);
     case Format::bmp:
-      return detail::decode_bmp(bytes);
+      return decode_bmp(bytes);
     case Format::ilbm:
     case Format::pbm:
-      return detail::decode_lbm(bytes, format);
+      return decode_lbm(bytes, format);
     case Format::pcx:
-      return detail::decode_pcx(bytes);
+      return decode_pcx(bytes);
     case Format::unknown:
       break;
   }
   return std::string(bytes.empty() ? "the file is empty: " : "") +
          "not a picture of a kind that GLYPHCUT reads (PNG, GIF, BMP, LBM or PCX)";
+}
+
+}  // namespace
+
+}  // namespace detail
+
+std::variant<Picture, std::string> decode(std::string_view bytes, Pixels pixels) {
+  detail::Decoded decoded = detail::read(bytes);
+  if (auto* picture = std::get_if<Picture>(&decoded);
+      picture && pixels == Pixels::with_colours && picture->indexed() && picture->rgba.empty()) {
+    detail::fill_colours(*picture);
+  }
+  return decoded;
 }
 
 }  // namespace convert

@@ -184,7 +184,7 @@ Decoded decode_bmp(std::string_view bytes) {
     std::copy_n(stored.begin() + static_cast<long>(from * row), row,
                 picture.indices.begin() + static_cast<long>(y * row));
   }
-  return with_colours(std::move(picture));
+  return checked_indices(std::move(picture));
 }
 
 }  // namespace convert::detail

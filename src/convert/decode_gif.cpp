@@ -238,7 +238,7 @@ Decoded decode_gif(std::string_view bytes) {
     std::copy_n(frame.begin() + static_cast<long>(n * image.width), image.width,
                 picture.indices.begin() + static_cast<long>((image.top + y) * width + image.left));
   }
-  return with_colours(std::move(picture));
+  return checked_indices(std::move(picture));
 }
 
 }  // namespace convert::detail

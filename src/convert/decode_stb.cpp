@@ -74,4 +74,25 @@ std::variant<std::vector<std::uint8_t>, std::string> stb_rgba(std::string_view b
   return std::vector<std::uint8_t>(pixels.get(), pixels.get() + size);
 }
 
+std::variant<Inflated, std::string> stb_inflate(std::string_view zlib, std::size_t expected) {
+  if (zlib.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+      expected >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return std::string("the pixel data is larger than 2 GiB");
+  }
+  // Room for what the rows need and a little more, which readers of PNG tolerate.
+  most_bytes = expected + (std::size_t{1} << 20);
+  stbi__g_failure_reason = nullptr;
+  int length = 0;
+  Inflated inflated;
+  inflated.bytes.reset(reinterpret_cast<std::uint8_t*>(stbi_zlib_decode_malloc_guesssize_headerflag(
+      zlib.data(), static_cast<int>(zlib.size()), static_cast<int>(expected) + 1, &length, 1)));
+  if (!inflated.bytes) {
+    const char* reason = stbi_failure_reason();
+    return std::string("its pixel data cannot be inflated") +
+           (reason ? std::string(" (") + reason + ")" : "");
+  }
+  inflated.size = static_cast<std::size_t>(length);
+  return inflated;
+}
+
 }  // namespace convert::detail

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,14 @@ Decoded decode_pcx(std::string_view bytes);
 // stb_image's RGBA for a PNG or a BMP whose header said width x height, or stb_image's reason.
 std::variant<std::vector<std::uint8_t>, std::string> stb_rgba(std::string_view bytes, int width,
                                                               int height);
+
+// The bytes that a zlib stream inflates to, for rows of `expected` bytes in all (a few more are
+// tolerated), or stb_image's reason.
+struct Inflated {
+  std::unique_ptr<std::uint8_t, void (*)(void*)> bytes{nullptr, &std::free};
+  std::size_t size = 0;
+};
+std::variant<Inflated, std::string> stb_inflate(std::string_view zlib, std::size_t expected);
 
 // Bytes of the file by offset. A read past the end gives zeros; the readers check the length
 // first wherever the bytes matter.
@@ -55,8 +65,8 @@ std::string damaged(Format format, std::string_view why);
 // Why a picture of this size is not taken (none, or more than kMostSide or kMostPixels), from
 // the sizes its header claims.
 std::optional<std::string> size_refused(Format format, std::int64_t width, std::int64_t height);
-// The picture with its RGBA filled in from its indices and palette, or why not: an index
-// beyond the palette.
-Decoded with_colours(Picture picture);
+// A picture with a palette as its reader made it, indices and palette only, or why not: an
+// index beyond the palette. decode() fills in its RGBA where asked.
+Decoded checked_indices(Picture picture);
 
 }  // namespace convert::detail

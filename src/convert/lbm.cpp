@@ -162,7 +162,7 @@ Decoded decode_lbm(std::string_view bytes, Format format) {
       out[x] = static_cast<std::uint8_t>(index);
     }
   }
-  return with_colours(std::move(picture));
+  return checked_indices(std::move(picture));
 }
 
 }  // namespace convert::detail

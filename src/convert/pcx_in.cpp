@@ -137,7 +137,7 @@ Decoded decode_pcx(std::string_view bytes) {
     }
   }
   if (rgb) return picture;
-  return with_colours(std::move(picture));
+  return checked_indices(std::move(picture));
 }
 
 }  // namespace convert::detail

@@ -38,7 +38,7 @@ struct Picture {
   int width = 0;
   int height = 0;
   int bits_per_pixel = 0;          // as the file stores a pixel: 1, 4, 8, 24, 32...
-  std::vector<std::uint8_t> rgba;  // width x height x 4, top row first
+  std::vector<std::uint8_t> rgba;  // width x height x 4, top row first (see Pixels)
   // Only for a file with a palette (indexed PNG, GIF, BMP of 8 bits or fewer, LBM, PCX of 8
   // bits or of 1-bit planes): each pixel's index into `palette`, as the file holds it, and the
   // palette, whose transparent entries (tRNS, the GIF's transparent index, LBM masking 2) have
@@ -48,11 +48,17 @@ struct Picture {
   [[nodiscard]] bool indexed() const { return !indices.empty(); }
 };
 
+// What a picture with a palette comes with: its colours as RGBA too, or its indices and palette
+// only (the conversion needs no more, and a picture's RGBA is four times its indices). A
+// picture without a palette always has its RGBA.
+enum class Pixels { with_colours, indices_only };
+
 // Decodes a whole file. Returns the picture, or why not, in words for stderr ("not a picture
 // of a kind that GLYPHCUT reads (PNG, GIF, BMP, LBM or PCX)", "the PNG ends before its pixels
 // do", "the PNG has 60000 x 60000 pixels, more than GLYPHCUT takes (at most 16384 on a side and
 // 16777216 in all)"). A size too large is refused from the header, before anything is
 // allocated for it.
-std::variant<Picture, std::string> decode(std::string_view bytes);
+std::variant<Picture, std::string> decode(std::string_view bytes,
+                                          Pixels pixels = Pixels::with_colours);
 
 }  // namespace convert

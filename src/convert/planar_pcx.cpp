@@ -3,7 +3,7 @@
 // which the program shows: it never clips a row to the picture's width.
 #include "convert/planar_pcx.h"
 
-#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace convert {
@@ -40,52 +40,65 @@ std::string header(int width, int height, std::size_t line_bytes,
 }
 
 // Runs are cut at the slice's end: the program's decoder drops whatever a run produces past it.
-void encode_slice(const std::uint8_t* slice, std::size_t size, std::string& out) {
+// Returns the end of what it wrote: at most two bytes for each byte of the slice.
+char* encode_slice(const std::uint8_t* slice, std::size_t size, char* out) {
   for (std::size_t i = 0; i < size;) {
     const std::uint8_t value = slice[i];
     std::size_t run = 1;
     while (i + run < size && run < kLongestRun && slice[i + run] == value) ++run;
-    if (run == 1 && value < kRunCode) {
-      out.push_back(static_cast<char>(value));
-    } else {
-      out.push_back(static_cast<char>(kRunCode | run));
-      out.push_back(static_cast<char>(value));
-    }
+    // The count byte is always written and kept only where needed: busy art makes that
+    // choice too random to guess.
+    *out = static_cast<char>(kRunCode | run);
+    out += run > 1 || value >= kRunCode ? 1 : 0;
+    *out++ = static_cast<char>(value);
     i += run;
   }
+  return out;
+}
+
+// Bit p of eight indices, the first in the top bit. The multiplication moves bit 0 of byte j
+// to bit 63 - j, and no two of its partial products share a bit, so nothing carries.
+std::uint8_t plane_byte(std::uint64_t eight, unsigned p) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = 0x8040201008040201;
+  return static_cast<std::uint8_t>((((eight >> p) & kLowBits) * kGather) >> 56);
+}
+
+// Eight pixels' indices as one word, the first in the low byte.
+std::uint64_t eight_of(const std::uint8_t* pixels, std::size_t count, const IndexOf& index_of) {
+  std::uint64_t eight = 0;
+  for (std::size_t j = 0; j < count; ++j) eight |= std::uint64_t{index_of[pixels[j]]} << (8 * j);
+  return eight;
 }
 
 }  // namespace
 
-std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t> indices,
-                             const std::array<Rgb, 16>& palette) {
+std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t> pixels,
+                             const IndexOf& index_of, const std::array<Rgb, 16>& palette) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   // Readers expect an even count of bytes in a slice.
   const std::size_t line_bytes = ((w + 7) / 8 + 1) & ~std::size_t{1};
   std::string out = header(width, height, line_bytes, palette);
-  out.reserve(kHeaderSize + h * kPlanes * line_bytes / 2);
+  // Room for the worst case, two bytes for each, left as it comes: only what is written is
+  // touched.
+  const std::unique_ptr<char[]> codes(new char[2 * h * kPlanes * line_bytes]);
+  char* at = codes.get();
 
-  std::vector<std::uint8_t> slices(kPlanes * line_bytes);
+  std::vector<std::uint8_t> slices(kPlanes * line_bytes, 0);
+  const std::size_t whole = w / 8;
   for (std::size_t y = 0; y < h; ++y) {
-    std::fill(slices.begin(), slices.end(), std::uint8_t{0});
-    const std::uint8_t* row = indices.data() + y * w;
+    const std::uint8_t* row = pixels.data() + y * w;
     for (std::size_t byte = 0; byte * 8 < w; ++byte) {
-      unsigned bits[kPlanes] = {};
-      const std::size_t end = std::min(w, byte * 8 + 8);
-      for (std::size_t x = byte * 8; x < end; ++x) {
-        const unsigned index = row[x];
-        const auto shift = static_cast<unsigned>(7 - (x & 7));
-        for (unsigned p = 0; p < kPlanes; ++p) bits[p] |= ((index >> p) & 1u) << shift;
-      }
-      for (std::size_t p = 0; p < kPlanes; ++p) {
-        slices[p * line_bytes + byte] = static_cast<std::uint8_t>(bits[p]);
-      }
+      const std::uint64_t eight = byte < whole ? eight_of(row + byte * 8, 8, index_of)
+                                               : eight_of(row + byte * 8, w - byte * 8, index_of);
+      for (unsigned p = 0; p < kPlanes; ++p) slices[p * line_bytes + byte] = plane_byte(eight, p);
     }
     for (std::size_t p = 0; p < kPlanes; ++p) {
-      encode_slice(slices.data() + p * line_bytes, line_bytes, out);
+      at = encode_slice(slices.data() + p * line_bytes, line_bytes, at);
     }
   }
+  out.append(codes.get(), at);
   return out;
 }
 

@@ -14,9 +14,12 @@ using Rgb = std::array<std::uint8_t, 3>;
 // The header holds xmax and ymax in 16 bits.
 inline constexpr int kMostPcxSide = 65535;
 
-// The whole file for `width` x `height` colour indices (0 to 15, top row first), each side
-// 1 to kMostPcxSide.
-std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t> indices,
-                             const std::array<Rgb, 16>& palette);
+// Each pixel's index in the PCX from the byte that a picture holds for it.
+using IndexOf = std::array<std::uint8_t, 256>;
+
+// The whole file for `width` x `height` pixels, top row first, each side 1 to kMostPcxSide:
+// pixel value v is drawn in colour index_of[v], 0 to 15.
+std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t> pixels,
+                             const IndexOf& index_of, const std::array<Rgb, 16>& palette);
 
 }  // namespace convert

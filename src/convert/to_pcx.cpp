@@ -154,9 +154,99 @@ struct Survey {
   // each stands for one colour.
   bool own_order = false;
   std::array<Tally, kColours> by_index{};
+  // A picture with a palette is surveyed by its entries: `slots` is then empty, and each
+  // pixel's slot is that of its entry.
+  bool by_entry = false;
+  std::array<std::uint8_t, 256> slot_of_entry{};
 };
 
-Survey survey(const Picture& picture) {
+// The survey of a picture with a palette, from a tally of each entry and then the entries in
+// order of first appearance: the same as one colour at a time, without a look-up per pixel.
+// None where a pixel's index lies beyond the palette.
+std::optional<Survey> survey_by_entry(const Picture& picture) {
+  Survey s;
+  s.by_entry = true;
+  s.own_order = true;
+  s.slot_of_entry.fill(Survey::kTransparent);
+  const std::uint8_t* indices = picture.indices.data();
+  const std::size_t count = picture.indices.size();
+  // Four tallies, so that neighbours of one colour do not wait on each other's count.
+  std::array<std::array<std::uint64_t, 256>, 4> tallies{};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) ++tallies[k][indices[i + k]];
+  }
+  for (; i < count; ++i) ++tallies[0][indices[i]];
+  std::array<std::uint64_t, 256> pixels{};
+  std::vector<std::size_t> used;
+  for (std::size_t entry = 0; entry < pixels.size(); ++entry) {
+    pixels[entry] = tallies[0][entry] + tallies[1][entry] + tallies[2][entry] + tallies[3][entry];
+    if (pixels[entry] == 0) continue;
+    if (entry >= picture.palette.size()) return std::nullopt;
+    used.push_back(entry);
+  }
+  // Where each entry first appears: a walk that stops once the last of them is met.
+  constexpr std::size_t kUnseen = ~std::size_t{0};
+  std::array<std::size_t, 256> first;
+  first.fill(kUnseen);
+  for (std::size_t at = 0, unseen = used.size(); unseen > 0; ++at) {
+    std::size_t& place = first[indices[at]];
+    if (place == kUnseen) {
+      place = at;
+      --unseen;
+    }
+  }
+  std::sort(used.begin(), used.end(),
+            [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
+  detail::ColourTable slot_of;
+  for (const std::size_t entry : used) {
+    const Rgba& colour = picture.palette[entry];
+    if (colour[3] == 0) {
+      if (s.transparent.pixels == 0) s.transparent.first = first[entry];
+      s.transparent.pixels += pixels[entry];
+      continue;
+    }
+    if (colour[3] != 0xFF) {
+      if (s.partial.pixels == 0) {
+        s.partial.key = colour[3];
+        s.partial.first = first[entry];
+      }
+      s.partial.pixels += pixels[entry];
+      continue;
+    }
+    if (s.too_many) continue;
+    const Key key = key_of(colour.data());
+    std::uint8_t slot = 0;
+    if (const std::optional<std::uint8_t> found = slot_of.find(key)) {
+      slot = *found;
+      s.colours[slot].pixels += pixels[entry];
+    } else if (const bool standard = standard_index(key) >= 0;
+               s.colours.size() < kColours ||
+               (s.all_standard && standard && s.colours.size() < Survey::kMostTallies)) {
+      slot = static_cast<std::uint8_t>(s.colours.size());
+      s.colours.push_back({key, pixels[entry], first[entry]});
+      slot_of.insert(key, slot);
+      s.all_standard = s.all_standard && standard;
+    } else {
+      s.too_many = true;
+      continue;
+    }
+    s.slot_of_entry[entry] = slot;
+    if (entry >= kColours) {
+      s.own_order = false;
+    } else {
+      s.by_index[entry] = {key, pixels[entry], first[entry]};
+    }
+  }
+  return s;
+}
+
+// None where a picture without its RGBA has an index beyond its palette.
+std::optional<Survey> survey(const Picture& picture) {
+  if (picture.indexed()) {
+    if (std::optional<Survey> s = survey_by_entry(picture)) return s;
+    if (picture.rgba.empty()) return std::nullopt;
+  }
   Survey s;
   const std::size_t count = picture.rgba.size() / 4;
   s.slots.resize(count);
@@ -221,10 +311,13 @@ Survey survey(const Picture& picture) {
 
 std::string too_many_colours(const Picture& picture) {
   std::unordered_map<Key, Tally> tallies;
-  const std::size_t count = picture.rgba.size() / 4;
+  const bool by_entry = picture.rgba.empty();
+  const std::size_t count = by_entry ? picture.indices.size() : picture.rgba.size() / 4;
   for (std::size_t i = 0; i < count; ++i) {
-    if (picture.rgba[4 * i + 3] != 0xFF) continue;
-    const Key key = key_of(&picture.rgba[4 * i]);
+    const std::uint8_t* colour =
+        by_entry ? picture.palette[picture.indices[i]].data() : &picture.rgba[4 * i];
+    if (colour[3] != 0xFF) continue;
+    const Key key = key_of(colour);
     Tally& t = tallies[key];
     if (t.pixels++ == 0) {
       t.key = key;
@@ -334,7 +427,10 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
   }
   const auto w = static_cast<std::size_t>(width);
   const std::size_t count = w * static_cast<std::size_t>(height);
-  if (picture.rgba.size() != 4 * count || (picture.indexed() && picture.indices.size() != count)) {
+  // A picture with a palette may come without its RGBA.
+  const bool rgba_whole =
+      picture.rgba.size() == 4 * count || (picture.indexed() && picture.rgba.empty());
+  if (!rgba_whole || (picture.indexed() && picture.indices.size() != count)) {
     return std::string("the picture's pixels do not match its size");
   }
   const int keep = choices.transparent.value_or(0);
@@ -342,7 +438,9 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
     return "the transparent colour is an index from 0 to 15, not " + std::to_string(keep);
   }
 
-  Survey s = survey(picture);
+  std::optional<Survey> surveyed = survey(picture);
+  if (!surveyed) return std::string("a pixel's index lies beyond the picture's palette");
+  Survey& s = *surveyed;
   if (s.partial.pixels > 0) {
     return "partly transparent pixels are not drawn: the first is at " +
            position(s.partial.first, w) + " (alpha " + std::to_string(s.partial.key) + "); " +
@@ -412,21 +510,32 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
                    });
   name_lookalikes(out.colours, out.warnings);
 
-  // The pixels' indices, written over their slots.
-  if (!standard && s.own_order) {
+  // Each pixel's index: from its entry in the file's palette, or from its slot.
+  IndexOf index_of{};
+  std::span<const std::uint8_t> pixels = s.slots;
+  if (s.by_entry) {
+    pixels = picture.indices;
+    for (std::size_t entry = 0; entry < index_of.size(); ++entry) {
+      const std::uint8_t slot = s.slot_of_entry[entry];
+      index_of[entry] = slot == Survey::kTransparent ? static_cast<std::uint8_t>(keep)
+                        : !standard && s.own_order   ? static_cast<std::uint8_t>(entry)
+                                                     : index_of_slot[slot];
+    }
+  } else if (!standard && s.own_order) {
     for (std::size_t i = 0; i < count; ++i) {
       s.slots[i] =
           s.slots[i] == Survey::kTransparent ? static_cast<std::uint8_t>(keep) : picture.indices[i];
     }
+    for (std::size_t v = 0; v < index_of.size(); ++v) index_of[v] = static_cast<std::uint8_t>(v);
   } else {
-    for (std::uint8_t& slot : s.slots) slot = index_of_slot[slot];
+    index_of = index_of_slot;
   }
   if (width > kScreenWidth || height > kScreenHeight) {
     out.warnings.push_back("the picture is " + std::to_string(width) + " x " +
                            std::to_string(height) + " pixels: the screen shows its top-left " +
                            std::to_string(kScreenWidth) + " x " + std::to_string(kScreenHeight));
   }
-  out.pcx = write_planar_pcx(width, height, s.slots, palette);
+  out.pcx = write_planar_pcx(width, height, pixels, index_of, palette);
   return out;
 }
 

@@ -114,7 +114,7 @@ ArtFile read_art(const std::string& path) {
 
 std::variant<Converted, std::string> convert_art(const std::string& path, std::string_view bytes,
                                                  const convert::Choices& choices) {
-  auto decoded = convert::decode(bytes);
+  auto decoded = convert::decode(bytes, convert::Pixels::indices_only);
   if (const auto* why = std::get_if<std::string>(&decoded)) {
     return "cannot convert " + quoted(path) + ": " + *why;
   }
@@ -153,9 +153,9 @@ ArtInstead art_instead(const std::string& typed, const core::ProgramName& name) 
   if (!file.error.empty()) return {typed, "", file.error};
   auto converted = convert_art(typed, file.bytes, {});
   if (const auto* why = std::get_if<std::string>(&converted)) return {typed, "", *why};
-  const Converted& made = std::get<Converted>(converted);
+  Converted& made = std::get<Converted>(converted);
   tell_report(typed, made);
-  return {typed, made.conversion.pcx, ""};
+  return {typed, std::move(made.conversion.pcx), ""};
 }
 
 bool refused_as_deep(const std::string& transcript) {

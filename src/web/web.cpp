@@ -321,7 +321,7 @@ std::optional<std::string> for_the_program(std::string bytes, const std::string&
     show_report("", 0);
     return bytes;
   }
-  auto decoded = convert::decode(bytes);
+  auto decoded = convert::decode(bytes, convert::Pixels::indices_only);
   std::string why;
   if (const auto* picture = std::get_if<convert::Picture>(&decoded)) {
     const std::string what =

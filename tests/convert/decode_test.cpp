@@ -197,6 +197,15 @@ const WrittenCase kWritten[] = {
      Alpha::clear, Format::png, 8, true, true},
     {"palette-interlaced.png", "pnmtopng -interlace grid.ppm >palette-interlaced.png", &kEga6,
      Alpha::opaque, Format::png, 4, true, true},
+    // Each of PNG's row filters on a palette, which most writers leave unfiltered.
+    {"palette-sub.png", "pnmtopng -sub grid.ppm >palette-sub.png", &kEga6, Alpha::opaque,
+     Format::png, 4, true, true},
+    {"palette-up.png", "pnmtopng -up grid.ppm >palette-up.png", &kEga6, Alpha::opaque, Format::png,
+     4, true, true},
+    {"palette-avg.png", "pnmtopng -avg -interlace grid.ppm >palette-avg.png", &kFour, Alpha::opaque,
+     Format::png, 2, true, true},
+    {"palette-paeth.png", "pnmtopng -paeth grid.ppm >palette-paeth.png", &kMany, Alpha::opaque,
+     Format::png, 8, true, true},
     {"grey-alpha8.png",
      kPython +
          "im = Image.open(\"grid.ppm\").convert(\"LA\"); im.putalpha(Image.open(\"alpha.pgm\")); "
@@ -343,8 +352,9 @@ std::string case_name(const testing::TestParamInfo<WrittenCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, Written, testing::ValuesIn(kWritten), case_name);
 
-// Where two palette entries hold one colour, the pixels of the higher get the lower index.
-TEST(Decode, APaletteColourTwiceGivesTheLowerIndex) {
+// Where two palette entries hold one colour, each pixel keeps the index that the file gives
+// it: the pixels' colours could not tell them apart.
+TEST(Decode, APaletteColourTwiceKeepsEachPixelsIndex) {
   const Scratch scratch(kTwo, Alpha::opaque);
   scratch.run(kPython +
               "im = Image.new(\"P\", (4, 1)); im.putpalette([0,0,0, 255,0,0, 0,0,255, 255,0,0]); "
@@ -353,8 +363,9 @@ TEST(Decode, APaletteColourTwiceGivesTheLowerIndex) {
   const auto decoded = convert::decode(scratch.read("twice.png"));
   ASSERT_TRUE(std::holds_alternative<convert::Picture>(decoded)) << std::get<std::string>(decoded);
   const convert::Picture& picture = std::get<convert::Picture>(decoded);
-  EXPECT_EQ(picture.indices, (std::vector<std::uint8_t>{0, 1, 2, 1}));
+  EXPECT_EQ(picture.indices, (std::vector<std::uint8_t>{0, 1, 2, 3}));
   EXPECT_EQ(picture.palette.size(), 4U);
+  EXPECT_EQ(picture.rgba[4 * 3], 255);
 }
 
 // Little- and big-endian numbers, and bytes written as hex ("05 12 00").
