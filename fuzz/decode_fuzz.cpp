@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(picture.indices.size() == pixels, "there is an index for each pixel");
+  const auto bare = convert::decode(bytes, convert::Pixels::indices_only);
+  const auto* indices_only = std::get_if<convert::Picture>(&bare);
+  check(indices_only != nullptr && indices_only->rgba.empty() &&
+            indices_only->indices == picture.indices && indices_only->palette == picture.palette,
+        "without its colours, a picture has the same indices and palette");
   check(!picture.palette.empty() && picture.palette.size() <= 256,
         "the palette holds 1 to 256 colours");
   for (std::size_t i = 0; i < pixels; ++i) {

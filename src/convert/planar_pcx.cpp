@@ -80,10 +80,10 @@ std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t
   // Readers expect an even count of bytes in a slice.
   const std::size_t line_bytes = ((w + 7) / 8 + 1) & ~std::size_t{1};
   std::string out = header(width, height, line_bytes, palette);
-  // Room for the worst case, two bytes for each, left as it comes: only what is written is
-  // touched.
-  const std::unique_ptr<char[]> codes(new char[2 * h * kPlanes * line_bytes]);
-  char* at = codes.get();
+  // Room for the worst case, two bytes for each: reserved, so only what is written is touched.
+  // A row is coded into a buffer of its own and appended whole.
+  out.reserve(kHeaderSize + 2 * h * kPlanes * line_bytes);
+  const std::unique_ptr<char[]> codes(new char[2 * kPlanes * line_bytes]);
 
   std::vector<std::uint8_t> slices(kPlanes * line_bytes, 0);
   const std::size_t whole = w / 8;
@@ -94,11 +94,12 @@ std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t
                                                : eight_of(row + byte * 8, w - byte * 8, index_of);
       for (unsigned p = 0; p < kPlanes; ++p) slices[p * line_bytes + byte] = plane_byte(eight, p);
     }
+    char* at = codes.get();
     for (std::size_t p = 0; p < kPlanes; ++p) {
       at = encode_slice(slices.data() + p * line_bytes, line_bytes, at);
     }
+    out.append(codes.get(), at);
   }
-  out.append(codes.get(), at);
   return out;
 }
 

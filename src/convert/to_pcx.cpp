@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -241,72 +242,82 @@ std::optional<Survey> survey_by_entry(const Picture& picture) {
   return s;
 }
 
-// None where a picture without its RGBA has an index beyond its palette.
-std::optional<Survey> survey(const Picture& picture) {
-  if (picture.indexed()) {
-    if (std::optional<Survey> s = survey_by_entry(picture)) return s;
-    if (picture.rgba.empty()) return std::nullopt;
-  }
+// The survey of a picture without a palette. Each pixel is looked up in a small cache of the
+// pixels met so far, keyed by all four bytes; only a miss (a colour's first pixel, or one
+// that another pushed out) takes the colour rules' path.
+Survey survey_by_colour(const Picture& picture) {
   Survey s;
+  constexpr std::uint8_t kPartial = 0xFE;
+  constexpr std::uint64_t kCached = std::uint64_t{1} << 32;
   const std::size_t count = picture.rgba.size() / 4;
+  const std::uint8_t* rgba = picture.rgba.data();
   s.slots.resize(count);
-  s.own_order = picture.indexed();
-  Key last = 0;
-  std::uint8_t last_slot = Survey::kTransparent;
+  std::array<std::uint64_t, 256> cached{};  // a pixel's four bytes, tagged with kCached
+  std::array<std::uint8_t, 256> cached_slot{};
+  std::array<std::uint64_t, 256> tally{};  // by slot
   detail::ColourTable slot_of;
+  const auto first_partial = [&s](std::size_t at, std::uint8_t alpha) {
+    if (s.partial.pixels++ == 0) {
+      s.partial.key = alpha;
+      s.partial.first = at;
+    }
+  };
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* pixel = &picture.rgba[4 * i];
-    const std::uint8_t alpha = pixel[3];
-    if (alpha == 0) {
-      if (s.transparent.pixels++ == 0) s.transparent.first = i;
-      s.slots[i] = Survey::kTransparent;
-      continue;
-    }
-    if (alpha != 0xFF) {
-      if (s.partial.pixels++ == 0) {
-        s.partial.key = alpha;
-        s.partial.first = i;
-      }
-      continue;
-    }
-    // Past a 17th colour only the partly transparent pixels are still counted: they are
-    // refused first.
-    if (s.too_many) continue;
-    const Key key = key_of(pixel);
-    if (key != last || last_slot == Survey::kTransparent) {
-      if (const std::optional<std::uint8_t> found = slot_of.find(key)) {
-        last_slot = *found;
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, rgba + 4 * i, 4);
+    const auto line = static_cast<std::size_t>((bytes * 0x9E3779B1u) >> 24);
+    std::uint8_t slot = 0;
+    if (cached[line] == (bytes | kCached)) {
+      slot = cached_slot[line];
+    } else {
+      const std::uint8_t* pixel = rgba + 4 * i;
+      const std::uint8_t alpha = pixel[3];
+      const Key key = key_of(pixel);
+      if (alpha == 0) {
+        slot = Survey::kTransparent;
+        if (tally[slot] == 0) s.transparent.first = i;
+      } else if (alpha != 0xFF) {
+        slot = kPartial;
+        if (tally[slot] == 0) {
+          s.partial.key = alpha;
+          s.partial.first = i;
+        }
+      } else if (const std::optional<std::uint8_t> found = slot_of.find(key)) {
+        slot = *found;
       } else if (const bool standard = standard_index(key) >= 0;
                  s.colours.size() < kColours ||
                  (s.all_standard && standard && s.colours.size() < Survey::kMostTallies)) {
-        last_slot = static_cast<std::uint8_t>(s.colours.size());
+        slot = static_cast<std::uint8_t>(s.colours.size());
         s.colours.push_back({key, 0, i});
-        slot_of.insert(key, last_slot);
+        slot_of.insert(key, slot);
         s.all_standard = s.all_standard && standard;
       } else {
+        // Past a 17th colour only the partly transparent pixels are still counted: they are
+        // refused first.
         s.too_many = true;
-        continue;
-      }
-      last = key;
-    }
-    ++s.colours[last_slot].pixels;
-    s.slots[i] = last_slot;
-    if (s.own_order) {
-      const std::uint8_t index = picture.indices[i];
-      if (index >= kColours) {
-        s.own_order = false;
-      } else {
-        Tally& t = s.by_index[index];
-        if (t.pixels++ == 0) {
-          t.key = key;
-          t.first = i;
-        } else if (t.key != key) {
-          s.own_order = false;
+        s.partial.pixels = tally[kPartial];
+        for (std::size_t rest = i; rest < count; ++rest) {
+          const std::uint8_t a = rgba[4 * rest + 3];
+          if (a != 0 && a != 0xFF) first_partial(rest, a);
         }
+        return s;
       }
+      cached[line] = bytes | kCached;
+      cached_slot[line] = slot;
     }
+    s.slots[i] = slot;
+    ++tally[slot];
   }
+  for (std::size_t slot = 0; slot < s.colours.size(); ++slot) s.colours[slot].pixels = tally[slot];
+  s.transparent.pixels = tally[Survey::kTransparent];
+  s.partial.pixels = tally[kPartial];
   return s;
+}
+
+// None where a picture without its RGBA has an index beyond its palette.
+std::optional<Survey> survey(const Picture& picture) {
+  if (picture.indexed()) return survey_by_entry(picture);
+  return survey_by_colour(picture);
 }
 
 std::string too_many_colours(const Picture& picture) {
@@ -521,12 +532,6 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
                         : !standard && s.own_order   ? static_cast<std::uint8_t>(entry)
                                                      : index_of_slot[slot];
     }
-  } else if (!standard && s.own_order) {
-    for (std::size_t i = 0; i < count; ++i) {
-      s.slots[i] =
-          s.slots[i] == Survey::kTransparent ? static_cast<std::uint8_t>(keep) : picture.indices[i];
-    }
-    for (std::size_t v = 0; v < index_of.size(); ++v) index_of[v] = static_cast<std::uint8_t>(v);
   } else {
     index_of = index_of_slot;
   }

@@ -150,12 +150,12 @@ ArtInstead art_instead(const std::string& typed, const core::ProgramName& name) 
       (file.format == convert::Format::pcx && !convert::deep_pcx(file.bytes))) {
     return {};
   }
-  if (!file.error.empty()) return {typed, "", file.error};
+  if (!file.error.empty()) return {typed, nullptr, file.error};
   auto converted = convert_art(typed, file.bytes, {});
-  if (const auto* why = std::get_if<std::string>(&converted)) return {typed, "", *why};
+  if (const auto* why = std::get_if<std::string>(&converted)) return {typed, nullptr, *why};
   Converted& made = std::get<Converted>(converted);
   tell_report(typed, made);
-  return {typed, std::move(made.conversion.pcx), ""};
+  return {typed, std::make_shared<const std::string>(std::move(made.conversion.pcx)), ""};
 }
 
 bool refused_as_deep(const std::string& transcript) {

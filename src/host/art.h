@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,8 +51,8 @@ void tell_report(const std::string& path, const Converted& converted);
 // picture of another kind: its conversion, served from memory under `name.picture`. Where
 // NAME.PCX is there, or the name typed is no such picture, nothing changes.
 struct ArtInstead {
-  std::string art;      // the file converted; empty when nothing changes
-  std::string pcx;      // the picture to serve
+  std::string art;                         // the file converted; empty when nothing changes
+  std::shared_ptr<const std::string> pcx;  // the picture to serve
   std::string refused;  // why the art cannot be shown, for stderr; empty when it can
   [[nodiscard]] bool applies() const { return !art.empty(); }
 };

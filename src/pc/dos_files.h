@@ -54,7 +54,9 @@ class DosFiles {
   // Where the host's disk puts the new files of a run (see HostDisk).
   void send_outputs_to(disk::Outputs* outputs) { disk_.send_outputs_to(outputs); }
   // A file of the host's disk served from memory, for reading only (see HostDisk).
-  void serve(const std::string& path, std::string bytes) { disk_.serve(path, std::move(bytes)); }
+  void serve(const std::string& path, std::shared_ptr<const std::string> bytes) {
+    disk_.serve(path, std::move(bytes));
+  }
   // From now on names lead to `drive`, or with null to the host's disk again. Only while no
   // stream is open; the drive outlives the streams opened on it.
   void use_drive(Drive* drive);

@@ -55,7 +55,7 @@ std::FILE* open_regular(const std::string& path, const std::string& mode, off_t&
 
 }  // namespace
 
-void HostDisk::serve(const std::string& path, std::string bytes) {
+void HostDisk::serve(const std::string& path, std::shared_ptr<const std::string> bytes) {
   served_.insert_or_assign(path, std::move(bytes));
 }
 
@@ -78,8 +78,9 @@ int HostDisk::open(DosFile& file, const std::string& mode) {
   const std::string& path = file.path;
   if (const auto served = served_.find(path); served != served_.end()) {
     if (file.writable) return EROFS;
-    std::string& bytes = served->second;
-    file.host = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    const std::string& bytes = *served->second;
+    // A stream opened for reading never writes to its buffer.
+    file.host = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     return file.host != nullptr ? 0 : errno;
   }
   if (is_directory(path)) return EISDIR;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,16 +33,16 @@ class HostDisk final : public Drive {
 
   void send_outputs_to(disk::Outputs* outputs) { outputs_ = outputs; }
   // From now on `path` reads as `bytes`, whatever the disk holds there; it cannot be written,
-  // removed or renamed.
-  void serve(const std::string& path, std::string bytes);
+  // removed or renamed. The bytes are shared, not copied: a run started again serves them anew.
+  void serve(const std::string& path, std::shared_ptr<const std::string> bytes);
 
  private:
   [[nodiscard]] bool present(const std::string& path) const;
   // Puts a new file in place at `target`; or why not, leaving it where it was.
   std::optional<FileFailure> put_in_place(disk::NewFile& file, const std::string& target);
 
-  std::map<std::string, disk::NewFile> new_files_;  // by the paths they stand for
-  std::map<std::string, std::string> served_;       // by their paths
+  std::map<std::string, disk::NewFile> new_files_;                    // by the paths they stand for
+  std::map<std::string, std::shared_ptr<const std::string>> served_;  // by their paths
   disk::Outputs* outputs_ = nullptr;
 };
 

@@ -477,6 +477,12 @@ TEST(ToPcx, RandomPicturesComeBackPixelForPixel) {
         if (indexed) p.indices.push_back(static_cast<std::uint8_t>(k < 0 ? 255 : k + offset));
       }
     }
+    if (indexed) {  // each pixel's colour is its entry's, as a decoder gives them
+      p.palette.assign(256, Rgba{0, 0, 0, 0xFF});
+      for (std::size_t k = 0; k < inks.size(); ++k)
+        p.palette[k + static_cast<std::size_t>(offset)] = inks[k];
+      p.palette[255] = kClear;
+    }
     SCOPED_TRACE("round " + std::to_string(round));
     const Conversion c = converted(p);
     if (c.pcx.empty()) continue;

@@ -102,7 +102,7 @@ TEST_F(DosFilesTest, ANewFileKeepsANameOfItsOwnUntilItIsPutInPlace) {
 // A picture converted in memory reads under its name as a file of the disk would, found
 // without regard to case, and nothing can write, remove or rename it, nor reach the disk there.
 TEST_F(DosFilesTest, AServedFileReadsFromMemoryAndIsNeverWritten) {
-  files_.serve(path("Art/ROSE.PCX"), std::string("pc\0x", 4));
+  files_.serve(path("Art/ROSE.PCX"), std::make_shared<const std::string>("pc\0x", 4));
   EXPECT_FALSE(fs::exists(path("Art/ROSE.PCX")));
   EXPECT_EQ(files_.resolve(path("art/rose.pcx").c_str()), path("Art/ROSE.PCX"));
   DosFile* f = files_.open(path("ART/Rose.PCX").c_str(), "rb");
