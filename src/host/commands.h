@@ -1,6 +1,6 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
 // icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp) and an icon in a
-// window (view.cpp).
+// window (view.cpp); either of the last two over a picture (over.cpp).
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "core/icon.h"
+#include "core/program.h"
+#include "disk/outputs.h"
 #include "host/host.h"
 #include "host/options.h"
 
@@ -30,9 +32,33 @@ struct SmallFile {
 SmallFile read_small_file(const std::string& path, const std::string& what,
                           const std::string& is_not);
 
+// The screen that the program shows `typed` on, as `glyphcut typed` would load it, with the
+// blocks of `puts` drawn over it by the program's putimage. Or why not: "`cannot` 'NAME.PCX':
+// why".
+struct ShownScreen {
+  core::Planes planes;
+  std::array<std::uint8_t, 16> palette{};
+  bool nothing_drawn = false;  // nothing of the picture itself
+};
+std::variant<ShownScreen, std::string> show_picture(const std::string& typed,
+                                                    std::vector<core::Put> puts,
+                                                    const std::string& cannot);
+
 // The colours that the program shows `typed` in, as `glyphcut typed` would load it, or why
 // it could not show it.
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed);
+
+// Makes the picture that `typed` names for the program, and the art under that name, inputs
+// that no output may replace.
+void add_picture_inputs(disk::Outputs& outputs, const std::string& typed);
+
+// An image block read from its file: its bytes, and its pixels. Or why not, naming the file as
+// the `what` ("icon", "mask") that it should be.
+struct Block {
+  std::string bytes;
+  core::Icon icon;
+};
+std::variant<Block, std::string> read_block(const std::string& path, const std::string& what);
 
 // An icon file and the colours to show it in: the default EGA ones, or those that the program
 // shows `picture` in. Or why not, for the user.
@@ -50,5 +76,13 @@ int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
 int art_to_pcx(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);
+
+// The whole screen, 640 x 350 RGB triples, as --over, --at, --put and --mask ask: the picture
+// as the program shows it, with the icon at `icon_path` drawn over it by the program's putimage
+// (after the mask, with AND). Or why not, for the user.
+std::variant<std::vector<std::uint8_t>, std::string> icon_over_picture(const std::string& icon_path,
+                                                                       const Options& options);
+// "ICON.ICN over PICTURE at X,Y, MODE", for titles.
+std::string over_words(const std::string& icon_path, const Options& options);
 
 }  // namespace host

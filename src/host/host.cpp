@@ -114,8 +114,13 @@ int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
       return art_to_pcx(options);
     case Command::view:
       if (!front_ends.window_built()) {
-        auto loaded = load_icon(*options.view, options.palette);
-        if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+        if (options.over) {
+          auto drawn = icon_over_picture(*options.view, options);
+          if (const auto* why = std::get_if<std::string>(&drawn)) return fail(*why);
+        } else if (auto loaded = load_icon(*options.view, options.palette);
+                   const auto* why = std::get_if<std::string>(&loaded)) {
+          return fail(*why);
+        }
         return fail(std::string(kNoWindowBuilt) +
                     "; --to-png ICON.ICN OUT.png writes the icon as a picture instead");
       }

@@ -60,6 +60,18 @@ std::optional<std::string> misplaced(const std::vector<std::string>& given, Comm
   return std::nullopt;
 }
 
+// "X,Y": a point that putimage takes, on the screen or off it.
+std::optional<std::array<int, 2>> parse_point(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const auto x = parse_int(text.substr(0, comma));
+  const auto y = parse_int(text.substr(comma + 1));
+  for (const auto& value : {x, y}) {
+    if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+  }
+  return std::array<int, 2>{*x, *y};
+}
+
 }  // namespace
 
 std::optional<std::array<int, 4>> parse_box(const std::string& text) {
@@ -161,6 +173,26 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
     } else if (arg == "--view") {
       options.view = value();
       if (!options.view || options.view->empty()) return std::string("--view needs an icon file");
+    } else if (arg == "--over") {
+      options.over = value();
+      if (!options.over || options.over->empty()) return std::string("--over needs a picture");
+    } else if (arg == "--at") {
+      const auto text = value();
+      options.at = text ? parse_point(*text) : std::nullopt;
+      if (!options.at) {
+        return "--at needs X,Y, where the icon's top-left pixel goes: two whole numbers from "
+               "-32768 to 32767, not '" +
+               text.value_or("") + "'";
+      }
+    } else if (arg == "--put") {
+      const auto text = value().value_or("");
+      const auto* mode = std::find(std::begin(kPutModes), std::end(kPutModes), text);
+      if (mode == std::end(kPutModes)) return std::string("--put takes copy, xor, or, and or not");
+      options.put = static_cast<int>(mode - std::begin(kPutModes));
+    } else if (arg == "--mask") {
+      options.mask_file = value();
+      if (!options.mask_file || options.mask_file->empty())
+        return std::string("--mask needs a mask file (NAME.MSK)");
     } else if (arg == "--palette") {
       options.palette = value();
       if (!options.palette || options.palette->empty())
@@ -194,6 +226,21 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
                                      : Command::cut;
   if (options.help || options.version) return options;
   if (auto why = misplaced(given, options.command)) return *why;
+  if (options.over) {
+    if (!options.at)
+      return std::string("--over needs --at X,Y, where the icon's top-left pixel goes");
+    if (options.palette) {
+      return std::string(
+          "--palette and --over cannot be used together: over a picture, the icon is shown in "
+          "the picture's colours");
+    }
+  } else {
+    for (const std::string& option : given) {
+      if (option == "--at" || option == "--put" || option == "--mask") {
+        return option + " goes with --over PICTURE, the picture to draw the icon over";
+      }
+    }
+  }
   if ((options.command == Command::to_png || options.command == Command::to_pcx ||
        options.command == Command::view) &&
       !options.program_args.empty()) {
@@ -208,6 +255,9 @@ std::string help_text() {
        glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
        glyphcut --to-pcx ART OUT.PCX [--nearest] [--transparent K]
        glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N] [--no-aspect]
+       glyphcut --view ICON.ICN --over PICTURE --at X,Y [--put MODE] [--mask NAME.MSK]
+       glyphcut --to-png ICON.ICN OUT.png --over PICTURE --at X,Y [--put MODE]
+                [--mask NAME.MSK]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -242,6 +292,19 @@ Options:
                            write the icon as a PNG, in the default EGA colours or,
                            with --palette PICTURE.PCX, in the colours that the
                            program shows that picture in; no program runs
+  --over PICTURE           with --view or --to-png: the whole screen that the program
+                           shows PICTURE on (a PCX, or art that it is shown converted),
+                           with the icon drawn over it by the program's own putimage:
+                           how a game will draw it. In the window at the screen's
+                           shape; --to-png writes it as a 640 x 350 PNG
+  --at X,Y                 with --over: where the icon's top-left pixel goes; what
+                           falls off the screen is not drawn
+  --put MODE               with --over: putimage's mode, copy (the default), xor,
+                           or, and, or not (the icon inverted, put in place)
+  --mask NAME.MSK          with --over: first draw this mask (colour 15 where the
+                           icon's transparent colour is, 0 elsewhere) with and, then
+                           the icon with --put, by default or: the picture shows
+                           through where the mask is 15
   --to-pcx ART OUT.PCX     write a picture drawn elsewhere (PNG, GIF, BMP, LBM/IFF,
                            a PCX of 8 or 24 bits) as a 16-colour PCX that the
                            program shows; stderr reports what became of each

@@ -28,6 +28,9 @@ struct CommandLine {
 };
 extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine;
 
+// --put's words for putimage's modes, by their numbers.
+inline constexpr std::string_view kPutModes[] = {"copy", "xor", "or", "and", "not"};
+
 struct Options {
   FrontEndChoice front_end = FrontEndChoice::automatic;
   std::optional<std::array<int, 4>> select;  // x1, y1, x2, y2
@@ -40,6 +43,10 @@ struct Options {
   std::optional<std::string> palette;                // a picture whose colours to show it in
   std::optional<std::string> sheet;                  // a file of named boxes to cut
   std::optional<std::string> view;                   // an icon file to show in a window
+  std::optional<std::string> over;                   // a picture to draw the icon over
+  std::optional<std::array<int, 2>> at;              // where the icon's top-left pixel goes
+  std::optional<int> put;                // putimage's mode: 0 copy, 1 xor, 2 or, 3 and, 4 not
+  std::optional<std::string> mask_file;  // a mask to draw with AND before the icon
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;

@@ -14,18 +14,24 @@
 
 namespace host {
 
-std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega) {
+std::vector<std::uint8_t> screen_rgb(std::span<const std::uint32_t> cells,
+                                     const std::array<std::uint8_t, 16>& palette) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pc::kScreenWidth) * pc::kScreenHeight * 3);
   std::size_t i = 0;
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    for (int x = 0; x < pc::kScreenWidth; ++x) {
-      const pc::Rgb c = pc::palette_rgb(ega.palette(ega.pixel(x, y)));
-      rgb[i++] = c.r;
-      rgb[i++] = c.g;
-      rgb[i++] = c.b;
-    }
+  for (std::size_t pixel = 0; pixel < rgb.size() / 3; ++pixel) {
+    const std::uint32_t cell = cells[pixel / 8] >> (7 - pixel % 8);
+    const std::uint32_t colour = (cell & 1) | (cell >> 7 & 2) | (cell >> 14 & 4) | (cell >> 21 & 8);
+    const pc::Rgb c = pc::palette_rgb(palette[colour]);
+    rgb[i++] = c.r;
+    rgb[i++] = c.g;
+    rgb[i++] = c.b;
   }
   return rgb;
+}
+
+std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega) {
+  return screen_rgb({ega.cells(), static_cast<std::size_t>(pc::kBytesPerRow) * pc::kScreenHeight},
+                    ega.palette_registers());
 }
 
 std::string write_png(std::FILE* out, const std::vector<std::uint8_t>& rgb, int width, int height) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 
 namespace host {
 
-// 640 x 350 RGB triples, top row first.
+// 640 x 350 RGB triples, top row first: the screen's words (plane k in bits 8k to 8k+7), each
+// pixel in the colour of its palette register.
+std::vector<std::uint8_t> screen_rgb(std::span<const std::uint32_t> cells,
+                                     const std::array<std::uint8_t, 16>& palette);
 std::vector<std::uint8_t> screen_rgb(const pc::Ega& ega);
 
 // Writes a PNG to `out`, which stays open. Returns an empty string, or libpng's reason.

@@ -1,4 +1,5 @@
-// glyphcut --to-png ICON OUT [--palette PICTURE]: an icon as a picture that any viewer shows.
+// glyphcut --to-png ICON OUT [--palette PICTURE]: an icon as a picture that any viewer shows;
+// with --over PICTURE --at X,Y, the screen with the icon drawn over the picture (over.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,8 @@
 namespace host {
 
 namespace {
-constexpr std::string_view kToPngTakes[] = {"--to-png", "--palette"};
+constexpr std::string_view kToPngTakes[] = {"--to-png", "--palette", "--over",
+                                            "--at",     "--put",     "--mask"};
 }  // namespace
 
 const CommandLine kToPngLine{Command::to_png, "--to-png", kToPngTakes};
@@ -38,7 +40,9 @@ std::string program_words(const std::string& transcript) {
 
 }  // namespace
 
-std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
+std::variant<ShownScreen, std::string> show_picture(const std::string& typed,
+                                                    std::vector<core::Put> puts,
+                                                    const std::string& cannot) {
   pc::DosFiles lookup;
   const core::ProgramName name = core::program_name(typed, lookup);
   const ArtInstead art = art_instead(typed, name);
@@ -47,12 +51,15 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   machine.files().set_name_bytes(name.spelling);
   if (art.applies()) machine.files().serve(name.picture, art.pcx);
   core::ScreenAtSelection taker;
+  taker.puts = std::move(puts);
   machine.attach(&taker);
   static_cast<void>(machine.run(core::kGlyphcut, {name.bytes}));
   machine.attach(nullptr);
-  if (taker.taken()) return taker.palette;
+  if (taker.taken()) return ShownScreen{taker.planes, taker.palette, taker.nothing_drawn};
   std::string why;
-  if (const auto& failure = machine.files().last_failure()) {
+  if (!taker.put_failed.empty()) {
+    why = taker.put_failed;
+  } else if (const auto& failure = machine.files().last_failure()) {
     why = disk::describe(*failure);
   } else if (const std::string words = program_words(machine.console().transcript());
              !words.empty()) {
@@ -65,14 +72,28 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   } else {
     why = "the program did not show it";
   }
-  return "cannot take the colours of '" + name.picture + "': " + why;
+  return cannot + " '" + name.picture + "': " + why;
 }
 
-std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
-                                               const std::optional<std::string>& picture) {
-  const std::string cannot = "cannot read the icon '" + icon_path + "': ";
-  // Never a wait: a FIFO or a device is no icon.
-  const int fd = ::open(icon_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
+  auto shown = show_picture(typed, {}, "cannot take the colours of");
+  if (auto* why = std::get_if<std::string>(&shown)) return std::move(*why);
+  return std::get<ShownScreen>(shown).palette;
+}
+
+void add_picture_inputs(disk::Outputs& outputs, const std::string& typed) {
+  // The picture as the program would find it from the name given.
+  pc::DosFiles lookup;
+  const std::string picture = core::program_name(typed, lookup).picture;
+  outputs.add_input(picture, "the picture '" + picture + "'");
+  // Or the art of another kind under that name, where that picture is not there.
+  outputs.add_input(typed, "the picture '" + typed + "'");
+}
+
+std::variant<Block, std::string> read_block(const std::string& path, const std::string& what) {
+  const std::string cannot = "cannot read the " + what + " '" + path + "': ";
+  // Never a wait: a FIFO or a device is no block.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return cannot + disk::reason(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -80,9 +101,10 @@ std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
     ::close(fd);
     return cannot + disk::reason(error);
   }
+  const std::string is_not = "'" + path + "' is not " + (what == "icon" ? "an " : "a ") + what;
   if (st.st_size > 0xFFFF) {
     ::close(fd);
-    return "'" + icon_path + "' is not an icon: it has " + std::to_string(st.st_size) +
+    return is_not + ": it has " + std::to_string(st.st_size) +
            " bytes, more than any image block holds (65535)";
   }
   std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');  // one more shows growth
@@ -100,10 +122,15 @@ std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
   ::close(fd);
   bytes.resize(got);
   auto parsed = core::parse_icon(bytes);
-  if (const auto* why = std::get_if<std::string>(&parsed)) {
-    return "'" + icon_path + "' is not an icon: " + *why;
-  }
-  ShownIcon shown{std::get<core::Icon>(std::move(parsed))};
+  if (const auto* why = std::get_if<std::string>(&parsed)) return is_not + ": " + *why;
+  return Block{std::move(bytes), std::get<core::Icon>(std::move(parsed))};
+}
+
+std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
+                                               const std::optional<std::string>& picture) {
+  auto read = read_block(icon_path, "icon");
+  if (auto* why = std::get_if<std::string>(&read)) return std::move(*why);
+  ShownIcon shown{std::move(std::get<Block>(read).icon)};
   if (picture) {
     auto taken = picture_palette(*picture);
     if (const auto* why = std::get_if<std::string>(&taken)) return *why;
@@ -117,26 +144,32 @@ int icon_to_png(const Options& options) {
   const std::string& png_path = (*options.to_png)[1];
   disk::Outputs outputs;
   outputs.add_input(icon_path, "the icon '" + icon_path + "'");
-  if (options.palette) {
-    // The picture as the program would find it from the name given.
-    pc::DosFiles lookup;
-    const std::string picture = core::program_name(*options.palette, lookup).picture;
-    outputs.add_input(picture, "the picture '" + picture + "'");
-    // Or the art of another kind under that name, where that picture is not there.
-    outputs.add_input(*options.palette, "the picture '" + *options.palette + "'");
-  }
+  if (options.palette) add_picture_inputs(outputs, *options.palette);
+  if (options.over) add_picture_inputs(outputs, *options.over);
+  if (options.mask_file)
+    outputs.add_input(*options.mask_file, "the mask '" + *options.mask_file + "'");
   auto added = outputs.add(png_path, "the PNG '" + png_path + "'");
   if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
   const std::size_t target = std::get<std::size_t>(added);
 
-  auto loaded = load_icon(icon_path, options.palette);
-  if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
-  const ShownIcon& shown = std::get<ShownIcon>(loaded);
+  std::vector<std::uint8_t> rgb;
+  int width = pc::kScreenWidth;
+  int height = pc::kScreenHeight;
+  if (options.over) {
+    auto drawn = icon_over_picture(icon_path, options);
+    if (const auto* why = std::get_if<std::string>(&drawn)) return fail(*why);
+    rgb = std::move(std::get<std::vector<std::uint8_t>>(drawn));
+  } else {
+    auto loaded = load_icon(icon_path, options.palette);
+    if (const auto* why = std::get_if<std::string>(&loaded)) return fail(*why);
+    const ShownIcon& shown = std::get<ShownIcon>(loaded);
+    rgb = core::icon_rgb(shown.icon, shown.palette);
+    width = shown.icon.width;
+    height = shown.icon.height;
+  }
   auto stream = outputs.open_stream(target);
   if (const auto* why = std::get_if<std::string>(&stream)) return fail(*why);
-  const std::string why =
-      write_png(std::get<std::FILE*>(stream), core::icon_rgb(shown.icon, shown.palette),
-                shown.icon.width, shown.icon.height);
+  const std::string why = write_png(std::get<std::FILE*>(stream), rgb, width, height);
   const std::string closed = outputs.close_stream(target, std::get<std::FILE*>(stream));
   if (!why.empty()) return fail("cannot write the PNG '" + png_path + "': " + why);
   if (!closed.empty()) return fail(closed);

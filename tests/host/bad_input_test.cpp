@@ -241,6 +241,14 @@ std::string not_saved(const std::string& says) {
 
 std::vector<std::string> sheet() { return {"--sheet", "boxes.txt", "ROSE"}; }
 
+// The icon drawn over the picture ROSE, as a PNG.
+std::vector<std::string> over(const std::string& icon, const std::string& at,
+                              std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--to-png", icon, "out.png", "--over", "ROSE", "--at", at};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
   const Refusal cases[] = {
       // A sheet of boxes is cut all or nothing: a line that cannot be cut is named, and no
@@ -287,6 +295,72 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
          fs::create_directory(d / "ROSE.ICN");
        },
        sheet(), As::invoker, "", "line 2: cannot replace 'ROSE.ICN': is a folder"},
+      // A preview of an icon over a picture checks the icon, the mask and the picture, and
+      // writes nothing unless all of them can be drawn.
+      {"a preview of a file that is no image block", nullptr, over("ROSE.ICN", "0,0"), As::invoker,
+       "", "'ROSE.ICN' is not an icon: it has 3 bytes, too few"},
+      {"a preview with a mask of another size",
+       [](const fs::path& d) {
+         put(d, "NEW.ICN", icon_of({1, 2, 3}));
+         put(d, "NEW.MSK", icon_of({15, 15}));
+       },
+       over("NEW.ICN", "5,5", {"--mask", "NEW.MSK"}), As::invoker, "",
+       "the mask 'NEW.MSK' is 8 x 2 and the icon 'NEW.ICN' 8 x 3: a mask is the size of its "
+       "icon"},
+      {"a preview with a mask that is no image block",
+       [](const fs::path& d) {
+         put(d, "NEW.ICN", icon_of({1, 2, 3}));
+       },
+       over("NEW.ICN", "5,5", {"--mask", "ROSE.ICN"}), As::invoker, "",
+       "'ROSE.ICN' is not a mask: it has 3 bytes"},
+      {"a preview over a picture that the program refuses",
+       [](const fs::path& d) {
+         put(d, "ROSE.PCX", picture(Header{.bits_per_pixel = 8, .planes = 1}));
+         put(d, "NEW.ICN", icon_of({1}));
+       },
+       over("NEW.ICN", "0,0"), As::invoker, "",
+       "cannot draw the icon over 'ROSE.PCX': the program refused it: [ 256 COLOR IMAGES"},
+      {"a preview over a missing picture",
+       [](const fs::path& d) {
+         fs::remove(d / "ROSE.PCX");
+         put(d, "NEW.ICN", icon_of({1}));
+       },
+       over("NEW.ICN", "0,0"), As::invoker, "",
+       "cannot draw the icon over 'ROSE.PCX': cannot open 'ROSE.PCX': no such file"},
+      {"a preview wholly off the screen",
+       [](const fs::path& d) {
+         put(d, "NEW.ICN", icon_of({1, 2}));
+       },
+       over("NEW.ICN", "-8,100"), As::invoker, "",
+       "the icon 'NEW.ICN' (8 x 2) at -8,100 lies wholly off the 640 x 350 screen"},
+      {"a preview at no place", [](const fs::path& d) { put(d, "NEW.ICN", icon_of({1})); },
+       over("NEW.ICN", "3"), As::invoker, "",
+       "--at needs X,Y, where the icon's top-left pixel goes"},
+      {"a preview without --at",
+       [](const fs::path& d) { put(d, "NEW.ICN", icon_of({1})); },
+       {"--to-png", "NEW.ICN", "out.png", "--over", "ROSE"},
+       As::invoker,
+       "",
+       "--over needs --at X,Y"},
+      {"a preview that would replace the picture",
+       [](const fs::path& d) { put(d, "NEW.ICN", icon_of({1})); },
+       {"--to-png", "NEW.ICN", "rose.pcx", "--over", "ROSE", "--at", "0,0"},
+       As::invoker,
+       "",
+       "would replace the picture 'ROSE.PCX'"},
+      {"a preview that would replace the mask",
+       [](const fs::path& d) { put(d, "NEW.ICN", icon_of({1})); },
+       {"--to-png", "NEW.ICN", "NEW.MSK", "--over", "ROSE", "--at", "0,0", "--mask", "NEW.MSK"},
+       As::invoker,
+       "",
+       "would replace the mask 'NEW.MSK'"},
+      {"a preview in a window without one",
+       [](const fs::path& d) { put(d, "NEW.ICN", icon_of({1})); },
+       {"--view", "NEW.ICN", "--over", "ROSE", "--at", "0,0"},
+       As::invoker,
+       "",
+       testing::kWindowBuilt ? "no display to show the screen on"
+                             : "this glyphcut was built without a window"},
       {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
        loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': no such file or folder"},

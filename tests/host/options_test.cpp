@@ -50,6 +50,28 @@ TEST(Options, ToPcxTakesAPictureAnOutputAndTheColourChoices) {
   EXPECT_EQ(plain.transparent, std::nullopt);
 }
 
+TEST(Options, OverTakesAPictureAPlaceAModeAndAMask) {
+  const Options o = parsed({"--view", "A.ICN", "--over", "ROSE", "--at=-3,349", "--put", "xor",
+                            "--mask", "A.MSK", "--scale", "2"});
+  EXPECT_EQ(o.command, Command::view);
+  EXPECT_EQ(o.over, "ROSE");
+  EXPECT_EQ(o.at, (std::array<int, 2>{-3, 349}));
+  EXPECT_EQ(o.put, 1);
+  EXPECT_EQ(o.mask_file, "A.MSK");
+  const struct {
+    const char* word;
+    int mode;
+  } modes[] = {{"copy", 0}, {"xor", 1}, {"or", 2}, {"and", 3}, {"not", 4}};
+  for (const auto& m : modes) {
+    const Options p = parsed(
+        {"--to-png", "A.ICN", "a.png", "--over", "B", "--at", "-32768,32767", "--put", m.word});
+    EXPECT_EQ(p.command, Command::to_png);
+    EXPECT_EQ(p.put, m.mode) << m.word;
+    EXPECT_EQ(p.at, (std::array<int, 2>{-32768, 32767}));
+  }
+  EXPECT_EQ(parsed({"--to-png", "A.ICN", "a.png", "--over", "B", "--at", "0,0"}).put, std::nullopt);
+}
+
 TEST(Options, BadOptionsAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -100,6 +122,25 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
        "--palette does not go with --to-pcx: it goes with --to-png or --view"},
       {{"--to-png", "A.ICN", "a.png", "--to-pcx", "art.png", "ART.PCX"},
        "--to-pcx and --to-png cannot be used together"},
+      {{"--to-png", "A.ICN", "a.png", "--over", "ROSE"}, "--over needs --at X,Y"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "1"}, "--at needs X,Y"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "1,2,3"}, "two whole numbers"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "1,y"}, "not '1,y'"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "32768,0"}, "from -32768 to 32767"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at"}, "--at needs X,Y"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--put", "paint"},
+       "--put takes copy, xor, or, and or not"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--put", "XOR"}, "--put takes"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--mask="}, "--mask needs a mask file"},
+      {{"--view", "A.ICN", "--over="}, "--over needs a picture"},
+      {{"--to-png", "A.ICN", "a.png", "--at", "0,0"}, "--at goes with --over PICTURE"},
+      {{"--view", "A.ICN", "--put", "xor"}, "--put goes with --over PICTURE"},
+      {{"--view", "A.ICN", "--mask", "A.MSK"}, "--mask goes with --over PICTURE"},
+      {{"--over", "ROSE", "--at", "0,0", "ROSE"},
+       "--over does not go with a cut: it goes with --to-png or --view"},
+      {{"--to-pcx", "art.png", "ART.PCX", "--at", "0,0"}, "--at does not go with --to-pcx"},
+      {{"--to-png", "A.ICN", "a.png", "--over", "ROSE", "--at", "0,0", "--palette", "ROSE"},
+       "--palette and --over cannot be used together"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)

@@ -14,6 +14,7 @@
 
 #include "pc/interrupt_recorder.h"
 #include "pc/machine.h"
+#include "tool/block_fixture.h"
 
 namespace glyphcut {
 namespace {
@@ -431,7 +432,7 @@ TEST_F(GraphicsRectangleTest, CopyModeSetsTheOutlineToColour15) {
   }
 }
 
-// The library programs the graphics controller for its lines and reads; the plane writer and
+// The library programs the graphics controller for its lines, reads and puts; the plane writer and
 // the BIOS that come after it write through the controller in the state of the mode set.
 TEST_F(GraphicsRectangleTest, DrawingAndCapturingLeaveTheControllerAsTheModeSetDid) {
   for (const std::int16_t mode : {kXorPut, kCopyPut}) {
@@ -439,6 +440,9 @@ TEST_F(GraphicsRectangleTest, DrawingAndCapturingLeaveTheControllerAsTheModeSetD
     rectangle(10, 10, 100, 60);
     const pc::FarPtr buffer{0x2000, 0};
     getimage(10, 10, 100, 60, buffer);
+    for (const std::int16_t op : {kCopyPut, kXorPut, kOrPut, kAndPut, kNotPut}) {
+      putimage(13, 9, buffer, op);
+    }
     pc::Memory& memory = machine_.memory();
     memory.write(pc::kVideoWindow + 5, 0xA5);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(ega().plane_byte(p, 5), 0xA5) << mode << " plane " << p;
@@ -590,6 +594,217 @@ TEST_F(GraphicsImageTest, TooLargeBoxWritesNothing) {
   memory.fill(kBuffer, kFill, 0x100);
   getimage(0, 0, 639, 204, kBuffer);
   for (std::uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(memory.read((kBuffer + i).linear()), kFill);
+}
+
+// --- Putting image blocks back ---
+
+constexpr std::int16_t kPutModes[] = {kCopyPut, kXorPut, kOrPut, kAndPut, kNotPut};
+
+int Combined(std::int16_t op, int screen, int block) {
+  switch (op) {
+    case kCopyPut:
+      return block;
+    case kXorPut:
+      return screen ^ block;
+    case kOrPut:
+      return screen | block;
+    case kAndPut:
+      return screen & block;
+    case kNotPut:
+      return ~block & 15;
+    default:
+      return screen;
+  }
+}
+
+// The screen after a block with these pixels is put at (x, y): each pixel of the block that
+// lands on the screen combined with the one beneath it, nothing else changed.
+std::vector<int> Model(std::vector<int> screen, int x, int y, const fixture::Pixels& block,
+                       std::int16_t op) {
+  for (std::size_t r = 0; r < block.size(); ++r) {
+    for (std::size_t c = 0; c < block[r].size(); ++c) {
+      const int sx = x + static_cast<int>(c), sy = y + static_cast<int>(r);
+      if (sx < 0 || sx >= kWidth || sy < 0 || sy >= kHeight) continue;
+      int& pixel = screen[static_cast<std::size_t>(sy * kWidth + sx)];
+      pixel = Combined(op, pixel, block[r][c]);
+    }
+  }
+  return screen;
+}
+
+// Random bytes in the block's layout, the unused bits of each row's last byte included.
+fixture::Bytes RandomBlock(int width, int height, std::mt19937& rng) {
+  fixture::Bytes block(6 + 4 * static_cast<std::size_t>((width + 7) / 8 * height));
+  for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(rng());
+  block[0] = static_cast<std::uint8_t>(width - 1);
+  block[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+  block[2] = static_cast<std::uint8_t>(height - 1);
+  block[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+  return block;
+}
+
+class GraphicsPutTest : public GraphicsImageTest {
+ protected:
+  void Put(int x, int y, const fixture::Bytes& block, std::int16_t op) {
+    machine_.memory().from_host(kBuffer, block.data(), static_cast<std::uint32_t>(block.size()));
+    putimage(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), kBuffer, op);
+  }
+
+  // The video memory past the visible screen, which no put may reach.
+  void MarkHiddenMemory() {
+    for (std::uint32_t off = kVisibleBytes; off < 0x10000; ++off) {
+      ega().set_word(static_cast<std::uint16_t>(off), off * 0x9E3779B1u);
+    }
+  }
+  void ExpectHiddenMemoryAlone() {
+    int changed = 0;
+    for (std::uint32_t off = kVisibleBytes; off < 0x10000; ++off) {
+      if (ega().word(static_cast<std::uint16_t>(off)) != off * 0x9E3779B1u) ++changed;
+    }
+    EXPECT_EQ(changed, 0);
+  }
+
+  void ExpectScreen(const std::vector<int>& want) {
+    const std::vector<int> got = Screen(ega());
+    int wrong = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] != want[i] && ++wrong <= 5) {
+        ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << " is " << got[i]
+                      << ", want " << want[i];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+};
+
+struct Placement {
+  const char* what;
+  int x, y, width, height;
+};
+
+std::vector<Placement> Placements() {
+  std::vector<Placement> cases = {
+      {"left edge cut", -5, 40, 17, 3},
+      {"one column left on the left", -16, 40, 17, 2},
+      {"top edge cut", 300, -2, 9, 5},
+      {"right edge cut", 630, 60, 17, 3},
+      {"last column alone", 639, 60, 9, 2},
+      {"bottom edge cut", 200, 345, 10, 10},
+      {"top-left corner", -3, -4, 20, 9},
+      {"bottom-right corner", 633, 347, 24, 6},
+      {"wider and taller than the screen", -3, -3, 700, 60},
+      {"wholly left", -17, 30, 17, 3},
+      {"wholly right", 640, 30, 8, 3},
+      {"wholly above", 30, -5, 8, 5},
+      {"wholly below", 30, 350, 8, 5},
+      {"far off", -32768, 32767, 16, 16},
+  };
+  // Every alignment of the left edge, with widths inside a byte, of one byte, and across two
+  // and three.
+  static const char* const kAligned = "aligned";
+  for (int width : {1, 7, 8, 9, 17}) {
+    for (int offset = 0; offset < 8; ++offset)
+      cases.push_back({kAligned, 96 + offset, 20, width, 3});
+  }
+  std::mt19937 rng(41);
+  for (int i = 0; i < 20; ++i) {
+    const int w = std::uniform_int_distribution<int>(1, 90)(rng);
+    const int h = std::uniform_int_distribution<int>(1, 40)(rng);
+    cases.push_back({"random", std::uniform_int_distribution<int>(-w, kWidth)(rng),
+                     std::uniform_int_distribution<int>(-h, kHeight)(rng), w, h});
+  }
+  return cases;
+}
+
+TEST_F(GraphicsPutTest, EveryModeMatchesAPixelModelAndStaysOnTheScreen) {
+  MarkHiddenMemory();
+  std::mt19937 rng(19);
+  for (const std::int16_t op : kPutModes) {
+    FillRandom(static_cast<unsigned>(100 + op));
+    for (const Placement& p : Placements()) {
+      SCOPED_TRACE(testing::Message() << "mode " << op << ", " << p.what << ": " << p.width << " x "
+                                      << p.height << " at " << p.x << "," << p.y);
+      const fixture::Bytes block = RandomBlock(p.width, p.height, rng);
+      const std::vector<int> want =
+          Model(Screen(ega()), p.x, p.y, fixture::block_pixels(block), op);
+      Put(p.x, p.y, block, op);
+      ExpectScreen(want);
+      EXPECT_EQ(graphresult(), kGrOk);
+    }
+  }
+  ExpectHiddenMemoryAlone();
+}
+
+TEST_F(GraphicsPutTest, CopyOfACapturedBoxGivesTheScreenBack) {
+  const Box boxes[] = {{100, 50, 109, 52},   {3, 0, 3, 349},  {0, 0, 639, 203},
+                       {633, 340, 639, 349}, {17, 9, 40, 30}, {250, 120, 312, 121}};
+  unsigned seed = 50;
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << " " << b.x2 << "," << b.y2);
+    FillRandom(++seed);
+    const std::vector<int> original = Screen(ega());
+    const std::vector<std::uint8_t> block = Capture(b);
+    FillRandom(++seed);
+    std::vector<int> want = Screen(ega());
+    for (int y = b.y1; y <= b.y2; ++y) {
+      for (int x = b.x1; x <= b.x2; ++x) {
+        const auto at = static_cast<std::size_t>(y * kWidth + x);
+        want[at] = original[at];
+      }
+    }
+    putimage(b.x1, b.y1, kBuffer, kCopyPut);
+    ExpectScreen(want);
+  }
+}
+
+// The mask of colour K put with AND, then the sprite with OR: the background shows where the
+// icon has K, and the icon, its black too, everywhere else.
+TEST_F(GraphicsPutTest, MaskThenSpriteLeaveColourKTransparent) {
+  std::mt19937 rng(77);
+  fixture::Pixels icon(13, std::vector<int>(21));
+  for (auto& row : icon) {
+    for (int& c : row) c = static_cast<int>(rng() % 16);
+  }
+  const struct {
+    const char* what;
+    int colour;  // -1: random pixels
+  } backgrounds[] = {{"black", 0}, {"white", 15}, {"cyan", 3}, {"random", -1}};
+  for (const int k : {0, 5, 15}) {
+    for (const auto& background : backgrounds) {
+      SCOPED_TRACE(testing::Message() << "K " << k << " over " << background.what);
+      if (background.colour < 0) {
+        FillRandom(static_cast<unsigned>(k));
+      } else {
+        Fill({0, 0, 639, 349}, background.colour);
+      }
+      std::vector<int> want = Screen(ega());
+      const int x = 203, y = 77;  // not on a byte's edge
+      for (std::size_t r = 0; r < icon.size(); ++r) {
+        for (std::size_t c = 0; c < icon[r].size(); ++c) {
+          if (icon[r][c] != k) {
+            want[(y + r) * kWidth + x + c] = icon[r][c];
+          }
+        }
+      }
+      Put(x, y, fixture::image_block(fixture::mask_pixels(icon, k)), kAndPut);
+      Put(x, y, fixture::image_block(fixture::sprite_pixels(icon, k)), kOrPut);
+      ExpectScreen(want);
+    }
+  }
+}
+
+TEST_F(GraphicsPutTest, NothingIsDrawnBeforeGraphicsStartOrInAnUnknownMode) {
+  FillRandom(3);
+  const std::vector<int> before = Screen(ega());
+  const fixture::Bytes block = fixture::image_block(fixture::Pixels(4, std::vector<int>(12, 9)));
+  for (const std::int16_t op : {std::int16_t{5}, std::int16_t{-1}, std::int16_t{0x100}}) {
+    Put(10, 10, block, op);
+  }
+  EXPECT_EQ(graphresult(), kGrOk);
+  gfx_load_data();
+  Put(10, 10, block, kCopyPut);
+  EXPECT_EQ(graphresult(), kGrNotInitialised);
+  ExpectScreen(before);
 }
 
 }  // namespace

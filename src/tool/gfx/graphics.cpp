@@ -52,6 +52,32 @@ void graphics_register(std::uint8_t index, std::uint8_t value) {
   outportb(kGraphicsData, value);
 }
 
+void sequencer_register(std::uint8_t index, std::uint8_t value) {
+  outportb(kSequencerIndex, index);
+  outportb(kSequencerData, value);
+}
+
+// Data Rotate's function for a putimage mode; NOT puts the inverted block in place.
+bool put_function(std::int16_t op, std::uint8_t* function) {
+  switch (op) {
+    case kCopyPut:
+    case kNotPut:
+      *function = kFunctionReplace;
+      return true;
+    case kXorPut:
+      *function = kFunctionXor;
+      return true;
+    case kOrPut:
+      *function = kFunctionOr;
+      return true;
+    case kAndPut:
+      *function = kFunctionAnd;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Redraws the pixels of one byte of video memory that the Bit Mask selects: the read loads
 // the latches, and the write combines them with the Set/Reset colour by the function.
 void draw_byte(std::uint16_t offset) {
@@ -270,6 +296,72 @@ void getimage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     }
   }
   graphics_register(kReadMapRegister, 0);
+}
+
+void putimage(std::int16_t x, std::int16_t y, FarPtr bitmap, std::int16_t op) {
+  if (!g.started) {
+    g.result = kGrNotInitialised;
+    return;
+  }
+  std::uint8_t function = kFunctionReplace;
+  if (!put_function(op, &function)) return;
+  const int width = (bitmap[0] | bitmap[1] << 8) + 1;
+  const int height = (bitmap[2] | bitmap[3] << 8) + 1;
+  const int bytes = (width + 7) / 8;
+  const int left = std::max(static_cast<int>(x), 0);
+  const int right = std::min(x + width - 1, static_cast<int>(kMaxX));
+  const int top = std::max(static_cast<int>(y), 0);
+  const int bottom = std::min(y + height - 1, static_cast<int>(kMaxY));
+  if (left > right || top > bottom) return;
+  const int first = left >> 3;
+  const int last = right >> 3;
+  const unsigned invert = op == kNotPut ? 0xFF : 0x00;
+
+  graphics_register(kDataRotateRegister, function);
+  int bit_mask = -1;  // not yet known: set before the first write
+  for (int row = top; row <= bottom; ++row) {
+    // Offsets within the block are 16-bit, as a far pointer's are: 32-bit arithmetic wraps
+    // to the same address.
+    const std::uint32_t block_row =
+        4 + static_cast<std::uint32_t>(row - y) * 4 * static_cast<std::uint32_t>(bytes);
+    const FarPtr screen_row = MK_FP(kVideoSegment, static_cast<std::uint16_t>(row * kBytesPerRow));
+    for (int i = 0; i < kPlanes; ++i) {
+      const int plane = kPlanes - 1 - i;  // the block holds planes 3 to 0
+      sequencer_register(kMapMaskRegister, static_cast<std::uint8_t>(1u << plane));
+      const FarPtr source = bitmap + block_row + static_cast<std::uint32_t>(i * bytes);
+      const auto source_byte = [&](int k) -> unsigned {
+        return k >= 0 && k < bytes ? source[static_cast<std::uint32_t>(k)] : 0u;
+      };
+      for (int b = first; b <= last; ++b) {
+        // The block's pixels for screen pixels 8b to 8b+7 begin at its pixel 8b - x; those
+        // outside the block only ever meet a cleared bit of the Bit Mask.
+        const int from = 8 * b - x;
+        const int k = from >> 3;
+        const int shift = from & 7;
+        const unsigned data =
+            (source_byte(k) << shift | source_byte(k + 1) >> (8 - shift)) ^ invert;
+        unsigned mask = 0xFF;
+        if (b == first) mask &= 0xFFu >> (left & 7);
+        if (b == last) mask &= 0xFFu << (7 - (right & 7));
+        if (static_cast<int>(mask) != bit_mask) {
+          bit_mask = static_cast<int>(mask);
+          graphics_register(kBitMaskRegister, static_cast<std::uint8_t>(mask));
+        }
+        const FarPtr at = screen_row + static_cast<std::uint32_t>(b);
+        // The latches supply what the function combines with and the bits the mask keeps; a
+        // whole byte put in place needs neither.
+        if (function != kFunctionReplace || mask != 0xFF) {
+          const std::uint8_t latched = *at;
+          static_cast<void>(latched);
+        }
+        *at = static_cast<std::uint8_t>(data);
+      }
+    }
+  }
+  // Back to the state of the mode set, on which plain writes to video memory rely.
+  sequencer_register(kMapMaskRegister, 0x0F);
+  graphics_register(kBitMaskRegister, 0xFF);
+  graphics_register(kDataRotateRegister, kFunctionReplace);
 }
 
 std::int16_t getcolor() { return g.colour; }

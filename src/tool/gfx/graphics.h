@@ -1,6 +1,6 @@
 // The graphics library over the EGA 640 x 350 16-colour mode.
 // Start-up, text-mode restore, palette loading, rectangles in copy or exclusive-or mode, and
-// the image block that getimage captures (the .ICN layout).
+// the image block that getimage captures (the .ICN layout) and putimage draws back.
 //
 // It holds one driver, EGA/VGA, which the program links in and registers from memory; no
 // driver file is ever read.
@@ -28,6 +28,9 @@ inline constexpr std::int16_t kEgaHighMode = 1;  // 640 x 350, 16 colours
 
 inline constexpr std::int16_t kCopyPut = 0;
 inline constexpr std::int16_t kXorPut = 1;
+inline constexpr std::int16_t kOrPut = 2;
+inline constexpr std::int16_t kAndPut = 3;
+inline constexpr std::int16_t kNotPut = 4;  // the block inverted, put in place
 inline constexpr std::int16_t kSolidLine = 0;
 inline constexpr std::int16_t kNormalWidth = 1;
 
@@ -71,6 +74,10 @@ void setallpalette(const palettetype* palette);
 
 std::uint16_t imagesize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void getimage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, FarPtr buf);
+// Draws the image block at `bitmap` with its top-left pixel at (x, y), combining it with the
+// screen by `op` (kCopyPut, kXorPut, kOrPut, kAndPut, kNotPut; any other draws nothing). What
+// falls off the screen is left out.
+void putimage(std::int16_t x, std::int16_t y, FarPtr bitmap, std::int16_t op);
 
 // The state initgraph sets up.
 std::int16_t getcolor();
