@@ -423,8 +423,8 @@ std::string boxes_sheet(const FoundBoxes& found, const std::string& stem,
   const auto corner = [&](int x, int y) { return n(x) + "," + n(y); };
   const Box& a = found.area;
   const std::string not_background = "not colour " + n(found.background);
-  std::string text = "# The sprites on '" + picture + "': boxes around pixels that are " +
-                     not_background + " and touch one another.\n";
+  std::string text = "# Sprites on '" + picture + "': groups of touching pixels that are " +
+                     not_background + ".\n";
   if (found.framed) {
     text += "# A frame around the sheet is left out: the sprites were looked for from " +
             corner(a.left, a.top) + " to " + corner(a.right, a.bottom) + ".\n";

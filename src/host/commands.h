@@ -1,6 +1,6 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
-// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp) and an icon in a
-// window (view.cpp).
+// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp), an icon in a
+// window (view.cpp) and the sprites on a picture as a sheet (find_boxes.cpp).
 #pragma once
 
 #include <array>
@@ -50,5 +50,6 @@ int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
 int art_to_pcx(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);
+int find_boxes(const Options& options);
 
 }  // namespace host
