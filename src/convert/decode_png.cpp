@@ -181,7 +181,7 @@ Decoded palette_png(Picture picture, const Chunks& chunks) {
   std::string joined;
   std::string_view zlib = chunks.idat.front();
   if (chunks.idat.size() > 1) {
-    joined.reserve(chunks.packed);
+    joined.reserve(static_cast<std::size_t>(chunks.packed));  // at most the file's size
     for (const std::string_view part : chunks.idat) joined += part;
     zlib = joined;
   }

@@ -1,6 +1,7 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
-// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp) and an icon in a
-// window (view.cpp); either of the last two over a picture (over.cpp).
+// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp), an icon in a
+// window (view.cpp), either of the last two over a picture (over.cpp), and the sprites on a
+// picture as a sheet (find_boxes.cpp).
 #pragma once
 
 #include <array>
@@ -76,6 +77,7 @@ int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
 int art_to_pcx(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);
+int find_boxes(const Options& options);
 
 // The whole screen, 640 x 350 RGB triples, as --over, --at, --put and --mask ask: the picture
 // as the program shows it, with the icon at `icon_path` drawn over it by the program's putimage

@@ -29,6 +29,7 @@ bool wants_window(const Options& options) {
     case Command::sheet:
     case Command::to_png:
     case Command::to_pcx:
+    case Command::find_boxes:
       break;
   }
   return false;
@@ -127,6 +128,8 @@ int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
       return view_icon(options, here.view);
     case Command::sheet:
       return cut_sheet(options);
+    case Command::find_boxes:
+      return find_boxes(options);
     case Command::cut:
       break;
   }

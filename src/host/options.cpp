@@ -18,8 +18,8 @@ std::optional<int> parse_int(const std::string& text) {
 }
 
 // The commands, each with the options that it declares beside its code.
-const CommandLine* const kCommands[] = {&kCutLine, &kSheetLine, &kToPngLine, &kToPcxLine,
-                                        &kViewLine};
+const CommandLine* const kCommands[] = {&kCutLine,   &kSheetLine, &kToPngLine,
+                                        &kToPcxLine, &kViewLine,  &kFindBoxesLine};
 
 const CommandLine& line_of(Command command) {
   for (const CommandLine* line : kCommands) {
@@ -93,6 +93,22 @@ std::optional<std::array<int, 4>> parse_box(const std::string& text) {
     if (box[i] < 0 || box[i] >= pc::kScreenHeight) return std::nullopt;
   }
   return box;
+}
+
+std::optional<std::array<int, 3>> parse_grid(const std::string& text) {
+  const std::size_t by = text.find('x');
+  const std::size_t plus = text.find('+');
+  if (by == std::string::npos || (plus != std::string::npos && plus < by)) return std::nullopt;
+  const auto width = parse_int(text.substr(0, by));
+  const auto height =
+      parse_int(text.substr(by + 1, plus == std::string::npos ? plus : plus - by - 1));
+  const auto gap =
+      plus == std::string::npos ? std::optional<int>(0) : parse_int(text.substr(plus + 1));
+  if (!width || !height || !gap || *width < 1 || *width > pc::kScreenWidth || *height < 1 ||
+      *height > pc::kScreenHeight || *gap < 0 || *gap >= pc::kScreenWidth) {
+    return std::nullopt;
+  }
+  return std::array<int, 3>{*width, *height, *gap};
 }
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
@@ -193,6 +209,25 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       options.mask_file = value();
       if (!options.mask_file || options.mask_file->empty())
         return std::string("--mask needs a mask file (NAME.MSK)");
+    } else if (arg == "--find-boxes") {
+      options.find_boxes = value();
+      if (!options.find_boxes || options.find_boxes->empty()) {
+        return std::string("--find-boxes needs NAME, the picture to find the sprites on");
+      }
+    } else if (arg == "--background") {
+      const auto text = value();
+      options.background = text ? parse_int(*text) : std::nullopt;
+      if (!options.background || *options.background < 0 || *options.background > 15) {
+        return std::string("--background takes a colour index from 0 to 15");
+      }
+    } else if (arg == "--grid") {
+      const auto text = value();
+      options.grid = text ? parse_grid(*text) : std::nullopt;
+      if (!options.grid) {
+        return "--grid takes WxH or WxH+GAP: cells of W x H pixels (W 1-640, H 1-350), GAP "
+               "pixels apart (0-639), not '" +
+               text.value_or("") + "'";
+      }
     } else if (arg == "--palette") {
       options.palette = value();
       if (!options.palette || options.palette->empty())
@@ -219,11 +254,12 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  options.command = options.to_png   ? Command::to_png
-                    : options.to_pcx ? Command::to_pcx
-                    : options.view   ? Command::view
-                    : options.sheet  ? Command::sheet
-                                     : Command::cut;
+  options.command = options.to_png       ? Command::to_png
+                    : options.to_pcx     ? Command::to_pcx
+                    : options.view       ? Command::view
+                    : options.sheet      ? Command::sheet
+                    : options.find_boxes ? Command::find_boxes
+                                         : Command::cut;
   if (options.help || options.version) return options;
   if (auto why = misplaced(given, options.command)) return *why;
   if (options.over) {
@@ -247,6 +283,10 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
     return std::string(line_of(options.command).name) + " runs no program: '" +
            options.program_args.front() + "' is one word too many";
   }
+  if (options.command == Command::find_boxes && !options.program_args.empty()) {
+    return "--find-boxes takes one NAME: '" + options.program_args.front() +
+           "' is one word too many";
+  }
   return options;
 }
 
@@ -258,6 +298,7 @@ std::string help_text() {
        glyphcut --view ICON.ICN --over PICTURE --at X,Y [--put MODE] [--mask NAME.MSK]
        glyphcut --to-png ICON.ICN OUT.png --over PICTURE --at X,Y [--put MODE]
                 [--mask NAME.MSK]
+       glyphcut --find-boxes NAME [--background K] [--grid WxH[+GAP]]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -284,6 +325,19 @@ Options:
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
                            all of them, or none if any line cannot be cut
+  --find-boxes NAME        print a sheet for --sheet of the sprites on NAME as the
+                           program shows it: a box around each group of touching
+                           pixels (corners too) that are not the background, a
+                           group inside another's box part of it, named NAME01,
+                           NAME02, ... in reading order; where the sprites sit on
+                           a regular grid, its cells. A box too large for one
+                           image block is there as a comment. Nothing is written
+  --background K           with --find-boxes: the background is colour K (0-15);
+                           by default the colour of most of the picture's edge,
+                           inside any frame around the sheet
+  --grid WxH[+GAP]         with --find-boxes: cells of W x H pixels, GAP apart,
+                           from the sheet's top-left corner; each cell that holds
+                           anything but the background is a box
   --view ICON.ICN          show the icon enlarged in a window, each pixel --scale N
                            window pixels wide and as tall as the screen shows it,
                            in the EGA's default colours or in those of --palette
@@ -349,9 +403,10 @@ not replace are refused. Files are written beside their names, proven, and put i
 place together. Each command takes only the options that apply to it.
 
 Exit status: 0 when the icon was saved (and for the usage box, a look with
---screenshot, a sheet cut, a PNG or a PCX written and an icon shown), 1 when graphics could
-not start, 2 for every other failure. Every icon saved is read back and checked
-against the screen; stderr says that it was verified.
+--screenshot, a sheet cut, a PNG or a PCX written, an icon shown and a sheet found
+with a box to cut), 1 when graphics could not start, 2 for every other failure.
+Every icon saved is read back and checked against the screen; stderr says that it
+was verified.
 )";
 }
 

@@ -17,7 +17,7 @@ namespace host {
 enum class FrontEndChoice { automatic, window, headless };
 
 // What a command line asks for; each takes only the options that apply to it.
-enum class Command { cut, sheet, to_png, to_pcx, view };
+enum class Command { cut, sheet, to_png, to_pcx, view, find_boxes };
 
 // A command as the command line knows it: its name in messages and the options that it takes.
 // Each command's file declares its own.
@@ -26,7 +26,7 @@ struct CommandLine {
   const char* name;
   std::span<const std::string_view> takes;
 };
-extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine;
+extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine, kFindBoxesLine;
 
 // --put's words for putimage's modes, by their numbers.
 inline constexpr std::string_view kPutModes[] = {"copy", "xor", "or", "and", "not"};
@@ -45,8 +45,11 @@ struct Options {
   std::optional<std::string> view;                   // an icon file to show in a window
   std::optional<std::string> over;                   // a picture to draw the icon over
   std::optional<std::array<int, 2>> at;              // where the icon's top-left pixel goes
-  std::optional<int> put;                // putimage's mode: 0 copy, 1 xor, 2 or, 3 and, 4 not
-  std::optional<std::string> mask_file;  // a mask to draw with AND before the icon
+  std::optional<int> put;                  // putimage's mode: 0 copy, 1 xor, 2 or, 3 and, 4 not
+  std::optional<std::string> mask_file;    // a mask to draw with AND before the icon
+  std::optional<std::string> find_boxes;   // a picture whose sprites to find
+  std::optional<int> background;           // the colour around the sprites
+  std::optional<std::array<int, 3>> grid;  // cells W x H, GAP apart
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;
@@ -60,6 +63,9 @@ struct Options {
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args);
 
 std::string help_text();
+
+// "WxH" or "WxH+GAP": cells of W x H pixels on the screen, GAP pixels apart.
+std::optional<std::array<int, 3>> parse_grid(const std::string& text);
 
 // "X1,Y1,X2,Y2", each corner on the 640 x 350 screen.
 std::optional<std::array<int, 4>> parse_box(const std::string& text);

@@ -361,6 +361,33 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        "",
        testing::kWindowBuilt ? "no display to show the screen on"
                              : "this glyphcut was built without a window"},
+      // --find-boxes prints a sheet on stdout only when there is a box to cut; the program's
+      // own words go to stderr.
+      {"sprites looked for on a missing picture",
+       [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); },
+       {"--find-boxes", "ROSE"},
+       As::invoker,
+       "",
+       "no sprites were found on 'ROSE.PCX': cannot open 'ROSE.PCX': no such file or folder"},
+      {"sprites looked for on a picture of one colour",
+       nullptr,
+       {"--find-boxes", "ROSE"},
+       As::invoker,
+       "",
+       "no sprites on 'ROSE.PCX': every one of its 8 x 1 pixels is colour 12"},
+      {"sprites looked for where each is too large for one block",
+       [](const fs::path& d) {
+         std::vector pixels(350, std::vector(640, 0));
+         for (int y = 5; y < 345; ++y) {
+           for (int x = 5; x < 635; ++x)
+             pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 9;
+         }
+         put(d, "ROSE.PCX", fixture::planar_picture(pixels));
+       },
+       {"--find-boxes", "ROSE"},
+       As::invoker,
+       std::nullopt,
+       "none of the 1 box found on 'ROSE.PCX' fits in one image block"},
       {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
        loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': no such file or folder"},

@@ -18,8 +18,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "core/icon.h"
 #include "process.h"
 #include "tool/pcx_fixture.h"
 
@@ -368,6 +370,53 @@ TEST(CorpusTable, HoldsEveryFileOfTheFolderAndNoOther) {
     EXPECT_TRUE(in_table.contains(name)) << name << " is new: give it its class in kCorpus";
   for (const std::string& name : in_table)
     EXPECT_TRUE(in_folder.contains(name)) << name << " has left the corpus";
+}
+
+// --find-boxes on real pictures, read where they lie (through a link, never a copy), prints a
+// sheet that --sheet cuts whole; each icon is the box of a sprite, with a pixel that is not the
+// background on each of its four edges.
+TEST(CorpusFindBoxes, TheSheetFoundRunsUnderSheetAndEachBoxIsTight) {
+  if (!fs::is_directory(corpus_dir()))
+    GTEST_SKIP() << "the shared corpus is missing: " << corpus_dir();
+  for (const char* name : {"kimageformats-16color.pcx", "pillow-pil184.pcx"}) {
+    SCOPED_TRACE(name);
+    fixture::TempDir dir;
+    fs::create_symlink(corpus_dir() / name, dir.path() / "PIC.PCX");
+    const auto found = testing::run_glyphcut({"--find-boxes", "PIC"}, dir.path());
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::size_t colour_at = found.out.find("not colour ");
+    ASSERT_NE(colour_at, std::string::npos) << found.out;
+    const int background = std::stoi(found.out.substr(colour_at + 11));
+    std::vector<std::string> icons;
+    std::istringstream lines(found.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != '#') icons.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_GE(icons.size(), 2u) << found.out;
+
+    dir.write("boxes.txt", Bytes(found.out.begin(), found.out.end()));
+    const auto cut = testing::run_glyphcut({"--sheet", "boxes.txt", "PIC"}, dir.path());
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    for (const std::string& icon : icons) {
+      const Bytes bytes = dir.read(icon + ".ICN");
+      const auto parsed = core::parse_icon(std::string(bytes.begin(), bytes.end()));
+      ASSERT_TRUE(std::holds_alternative<core::Icon>(parsed)) << icon;
+      const core::Icon& i = std::get<core::Icon>(parsed);
+      const auto sprite = [&](int x, int y) {
+        return i.pixels[static_cast<std::size_t>(y * i.width + x)] != background;
+      };
+      bool top = false, bottom = false, left = false, right = false;
+      for (int x = 0; x < i.width; ++x) {
+        top = top || sprite(x, 0);
+        bottom = bottom || sprite(x, i.height - 1);
+      }
+      for (int y = 0; y < i.height; ++y) {
+        left = left || sprite(0, y);
+        right = right || sprite(i.width - 1, y);
+      }
+      EXPECT_TRUE(top && bottom && left && right) << icon << " is not tight around a sprite";
+    }
+  }
 }
 
 // Seven colours of the standard EGA set, at the exact values the adapter shows.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/icon.h"
 #include "core/script.h"
 #include "host/host.h"
 #include "pc/memory_drive.h"
@@ -340,6 +344,122 @@ TEST(EndToEnd, AScreenshotThatCannotBeWrittenOrTakenIsReported) {
             std::string::npos)
       << never.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("s.png")));
+}
+
+// A picture drawn with sprites whose boxes are known, in reading order.
+struct SpriteSheetPicture {
+  const char* what;
+  std::vector<std::vector<int>> pixels;
+  std::vector<std::array<int, 4>> boxes;
+  std::size_t too_large = 0;  // how many of them no image block holds
+};
+
+void fill_box(std::vector<std::vector<int>>& pixels, int x1, int y1, int x2, int y2, int colour) {
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x)
+      pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
+  }
+}
+
+std::vector<SpriteSheetPicture> sprite_sheet_pictures() {
+  std::vector<SpriteSheetPicture> pictures;
+  {
+    // The whole screen on a ground of colour 1: an outline too large for one block, with a
+    // dot in it that is part of it, corners that touch, a sprite of colour 0, two boxes that
+    // touch at a side.
+    SpriteSheetPicture p{"a screen with a sprite too large for one block",
+                         std::vector(350, std::vector(640, 1)),
+                         {},
+                         1};
+    fill_box(p.pixels, 10, 10, 409, 339, 4);
+    fill_box(p.pixels, 11, 11, 408, 338, 1);
+    fill_box(p.pixels, 200, 200, 201, 201, 5);
+    fill_box(p.pixels, 450, 20, 450, 20, 2);
+    fill_box(p.pixels, 451, 21, 451, 21, 2);
+    fill_box(p.pixels, 500, 15, 530, 40, 0);
+    fill_box(p.pixels, 560, 100, 579, 119, 6);
+    fill_box(p.pixels, 580, 110, 600, 130, 7);
+    p.boxes = {{10, 10, 409, 339}, {450, 20, 451, 21}, {500, 15, 530, 40}, {560, 100, 600, 130}};
+    pictures.push_back(p);
+  }
+  {
+    // The screen around a smaller picture is colour 0, which is no part of the picture: its
+    // own edge is colour 5.
+    SpriteSheetPicture p{
+        "a picture smaller than the screen, on colour 5", std::vector(60, std::vector(100, 5)), {}};
+    fill_box(p.pixels, 10, 10, 19, 19, 0);
+    fill_box(p.pixels, 30, 5, 45, 20, 12);
+    fill_box(p.pixels, 99, 50, 99, 59, 3);
+    p.boxes = {{10, 10, 19, 19}, {30, 5, 45, 20}, {99, 50, 99, 59}};
+    pictures.push_back(p);
+  }
+  {
+    // Sprites of many sizes, each centred on the bottom of its cell of 20 x 20, the cells 4
+    // apart from 2,3: the cells are the boxes.
+    SpriteSheetPicture p{"sprites on a grid", std::vector(100, std::vector(200, 0)), {}};
+    for (int i = 0; i < 11; ++i) {
+      const int left = 2 + i % 6 * 24, top = 3 + i / 6 * 24;
+      const int width = 20 - 2 * (i % 5), height = 20 - i % 7;
+      fill_box(p.pixels, left + (20 - width) / 2, top + 20 - height,
+               left + (20 - width) / 2 + width - 1, top + 19, 1 + i);
+      p.boxes.push_back({left, top, left + 19, top + 19});
+    }
+    pictures.push_back(p);
+  }
+  return pictures;
+}
+
+// The sheet's lines that name a box, those commented out with "# " before them.
+std::vector<std::string> named_boxes(const std::string& sheet) {
+  std::vector<std::string> lines;
+  std::istringstream in(sheet);
+  for (std::string line; std::getline(in, line);) {
+    const std::string text = line.starts_with("# ") ? line.substr(2) : line;
+    if (std::count(text.begin(), text.end(), ' ') == 1 &&
+        std::count(text.begin(), text.end(), ',') == 3) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The sprites that --find-boxes finds are the ones drawn, and --sheet cuts its sheet as it
+// stands: each icon the block of a box drawn, the boxes too large for one block left out.
+TEST(EndToEnd, FindBoxesFindsTheSpritesDrawnAndItsSheetCutsThem) {
+  for (const SpriteSheetPicture& p : sprite_sheet_pictures()) {
+    SCOPED_TRACE(p.what);
+    fixture::TempDir dir;
+    dir.write("SPRITES.PCX", fixture::planar_picture(p.pixels));
+    const auto found = run_glyphcut({"--find-boxes", "SPRITES"}, dir.path());
+    ASSERT_EQ(found.status, 0) << found.err;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < p.boxes.size(); ++i) {
+      const auto& b = p.boxes[i];
+      const std::string line = "SPRITE" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) +
+                               " " + select_arg(b[0], b[1], b[2], b[3]);
+      const bool fits =
+          core::icon_block_size(b[2] - b[0] + 1, b[3] - b[1] + 1) <= core::kLargestBlock;
+      expected.push_back(fits ? line : "# " + line);
+    }
+    EXPECT_EQ(named_boxes(found.out), expected) << found.out;
+    if (p.too_large > 0) {
+      EXPECT_NE(found.err.find("1 is too large for one image block"), std::string::npos)
+          << found.err;
+    }
+
+    dir.write("boxes.txt", Bytes(found.out.begin(), found.out.end()));
+    const auto cut = run_glyphcut({"--sheet", "boxes.txt", "SPRITES"}, dir.path());
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    for (std::size_t i = 0; i < p.boxes.size(); ++i) {
+      const auto& b = p.boxes[i];
+      const std::string icon = expected[i].substr(expected[i][0] == '#' ? 2 : 0, 8) + ".ICN";
+      if (expected[i][0] == '#') {
+        EXPECT_FALSE(std::filesystem::exists(dir.file(icon))) << icon;
+      } else {
+        EXPECT_EQ(dir.read(icon), expected_block(p.pixels, b[0], b[1], b[2], b[3])) << icon;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -72,6 +72,20 @@ TEST(Options, OverTakesAPictureAPlaceAModeAndAMask) {
   EXPECT_EQ(parsed({"--to-png", "A.ICN", "a.png", "--over", "B", "--at", "0,0"}).put, std::nullopt);
 }
 
+TEST(Options, FindBoxesTakesAPictureABackgroundAndAGrid) {
+  const Options o =
+      parsed({"--find-boxes", "art/SHEET", "--background", "3", "--grid", "16x8+2", "--headless"});
+  EXPECT_EQ(o.command, Command::find_boxes);
+  EXPECT_EQ(o.find_boxes, "art/SHEET");
+  EXPECT_EQ(o.background, 3);
+  EXPECT_EQ(o.grid, (std::array<int, 3>{16, 8, 2}));
+  EXPECT_TRUE(o.program_args.empty());
+  EXPECT_EQ(parsed({"--grid=640x350", "--find-boxes=S"}).grid, (std::array<int, 3>{640, 350, 0}));
+  const Options plain = parsed({"--find-boxes", "S"});
+  EXPECT_EQ(plain.background, std::nullopt);
+  EXPECT_EQ(plain.grid, std::nullopt);
+}
+
 TEST(Options, BadOptionsAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -141,6 +155,33 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--to-pcx", "art.png", "ART.PCX", "--at", "0,0"}, "--at does not go with --to-pcx"},
       {{"--to-png", "A.ICN", "a.png", "--over", "ROSE", "--at", "0,0", "--palette", "ROSE"},
        "--palette and --over cannot be used together"},
+      {{"--find-boxes"}, "--find-boxes needs NAME"},
+      {{"--find-boxes", "S", "T"}, "--find-boxes takes one NAME: 'T' is one word too many"},
+      {{"--find-boxes", "S", "--background", "16"},
+       "--background takes a colour index from 0 to 15"},
+      {{"--find-boxes", "S", "--background", "-1"}, "from 0 to 15"},
+      {{"--find-boxes", "S", "--background", "red"}, "from 0 to 15"},
+      {{"--find-boxes", "S", "--background"}, "from 0 to 15"},
+      {{"--find-boxes", "S", "--grid", "16"}, "--grid takes WxH or WxH+GAP"},
+      {{"--find-boxes", "S", "--grid", "16x"}, "not '16x'"},
+      {{"--find-boxes", "S", "--grid", "x16"}, "--grid takes WxH"},
+      {{"--find-boxes", "S", "--grid", "16x16+"}, "--grid takes WxH"},
+      {{"--find-boxes", "S", "--grid", "16+2x16"}, "--grid takes WxH"},
+      {{"--find-boxes", "S", "--grid", "16x16x16"}, "--grid takes WxH"},
+      {{"--find-boxes", "S", "--grid", "0x16"}, "W 1-640"},
+      {{"--find-boxes", "S", "--grid", "641x16"}, "W 1-640"},
+      {{"--find-boxes", "S", "--grid", "16x351"}, "H 1-350"},
+      {{"--find-boxes", "S", "--grid", "16x16+640"}, "(0-639)"},
+      {{"--find-boxes", "S", "--grid", "16x16+-1"}, "(0-639)"},
+      {{"--find-boxes", "S", "--grid", "16X16"}, "--grid takes WxH"},
+      {{"--find-boxes", "S", "--grid"}, "--grid takes WxH"},
+      {{"--grid", "8x8", "ROSE"}, "--grid does not go with a cut: it goes with --find-boxes"},
+      {{"--background", "3", "--sheet", "b.txt", "ROSE"},
+       "--background does not go with --sheet: it goes with --find-boxes"},
+      {{"--find-boxes", "S", "--select", "1,2,3,4"}, "--select does not go with --find-boxes"},
+      {{"--find-boxes", "S", "--window"}, "--window does not go with --find-boxes"},
+      {{"--sheet", "b.txt", "--find-boxes", "S"},
+       "--find-boxes and --sheet cannot be used together"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)
