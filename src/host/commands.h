@@ -6,13 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "core/icon.h"
+#include "core/names.h"
 #include "core/program.h"
 #include "disk/outputs.h"
+#include "host/art.h"
 #include "host/host.h"
 #include "host/options.h"
 
@@ -44,6 +47,26 @@ struct ShownScreen {
 std::variant<ShownScreen, std::string> show_picture(const std::string& typed,
                                                     std::vector<core::Put> puts,
                                                     const std::string& cannot);
+
+// One run of the program on `name` (served from memory where `art` applies) with the command
+// line `args`, as far as its area selection, where the screen is taken after the blocks of
+// `puts` are drawn. The program's words go to `words`, or nowhere when null.
+struct SelectionRun {
+  const core::ProgramName& name;
+  const ArtInstead& art;
+  std::vector<std::string> args;
+  std::FILE* words = nullptr;
+  pc::HostEncoding console = pc::HostEncoding::utf8;
+  std::vector<core::Put> puts;
+};
+// The screen, or why the program never reached it and the status to end with.
+struct SelectionScreen {
+  std::optional<ShownScreen> screen;
+  std::string why;
+  int status = 0;
+  bool interrupted = false;
+};
+SelectionScreen run_to_selection(const SelectionRun& run);
 
 // The colours that the program shows `typed` in, as `glyphcut typed` would load it, or why
 // it could not show it.

@@ -11,7 +11,6 @@
 #include "disk/reasons.h"
 #include "host/art.h"
 #include "host/commands.h"
-#include "host/signals.h"
 
 namespace host {
 
@@ -52,30 +51,14 @@ int find_boxes(const Options& options) {
   std::string quoted = "'";
   quoted += disk::printable(picture) + "'";
 
-  pc::Machine machine;
   // stdout is the sheet's: the program's own words go to stderr.
-  machine.console().set_host_output(stderr, options.console);
-  machine.files().set_name_bytes(name.spelling);
-  if (art.applies()) machine.files().serve(name.picture, art.pcx);
-  core::ScreenAtSelection taker;
-  machine.attach(&taker);
-  pc::RunResult result{};
-  {
-    const SignalsReach signals(machine);
-    result = machine.run(core::kGlyphcut, {name.bytes});
+  SelectionScreen shown = run_to_selection({name, art, {name.bytes}, stderr, options.console, {}});
+  if (shown.interrupted) return fail("interrupted; nothing was found");
+  if (!shown.screen) {
+    fail("no sprites were found on " + quoted + ": " + shown.why);
+    return shown.status;
   }
-  machine.attach(nullptr);
-  if (interrupted()) return fail("interrupted; nothing was found");
-  if (!taker.taken()) {
-    std::string why = "the program did not show it";
-    if (const auto& failure = machine.files().last_failure()) {
-      why = disk::describe(*failure);
-    } else if (refused_as_deep(machine.console().transcript())) {
-      if (const std::string hint = deep_picture_hint(name.picture); !hint.empty()) why = hint;
-    }
-    fail("no sprites were found on " + quoted + ": " + why);
-    return result.ending == pc::Ending::program && result.status != 0 ? result.status : kFailure;
-  }
+  const ShownScreen& taker = *shown.screen;
   if (taker.nothing_drawn) {
     return fail("no sprites on " + quoted +
                 ": nothing of it was drawn (the program draws pictures of one or four planes, "

@@ -117,30 +117,13 @@ int cut_sheet(const Options& options) {
     targets.push_back(std::get<std::size_t>(added));
   }
 
-  pc::Machine machine;
-  machine.console().set_host_output(stdout, options.console);
-  machine.files().set_name_bytes(name.spelling);
-  if (art.applies()) machine.files().serve(name.picture, art.pcx);
-  core::ScreenAtSelection taker;
-  machine.attach(&taker);
-  pc::RunResult result{};
-  {
-    const SignalsReach signals(machine);
-    result = machine.run(core::kGlyphcut, program_args);
+  SelectionScreen shown = run_to_selection({name, art, program_args, stdout, options.console, {}});
+  if (shown.interrupted) return fail("interrupted; nothing was cut");
+  if (!shown.screen) {
+    fail("nothing was cut from '" + picture + "': " + shown.why);
+    return shown.status;
   }
-  machine.attach(nullptr);
-  std::fflush(stdout);
-  if (interrupted()) return fail("interrupted; nothing was cut");
-  if (!taker.taken()) {
-    std::string why = "the program did not show it";
-    if (const auto& failure = machine.files().last_failure()) {
-      why = disk::describe(*failure);
-    } else if (refused_as_deep(machine.console().transcript())) {
-      if (const std::string hint = deep_picture_hint(name.picture); !hint.empty()) why = hint;
-    }
-    fail("nothing was cut from '" + picture + "': " + why);
-    return result.ending == pc::Ending::program && result.status != 0 ? result.status : kFailure;
-  }
+  const ShownScreen& taker = *shown.screen;
   if (taker.nothing_drawn) {
     fail("warning: nothing of '" + picture +
          "' was drawn: the program draws pictures of one or four planes, and only whole lines "

@@ -23,58 +23,6 @@ constexpr std::string_view kToPngTakes[] = {"--to-png", "--palette", "--over",
 
 const CommandLine kToPngLine{Command::to_png, "--to-png", kToPngTakes};
 
-namespace {
-
-// What the program said, without its first line: why it would not show a picture.
-std::string program_words(const std::string& transcript) {
-  std::string words;
-  std::size_t start = 0;
-  for (std::size_t end; (end = transcript.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    const std::string line = transcript.substr(start, end - start);
-    if (line.empty() || line == "[ LOADING IMAGE ] - [ PLEASE WAIT ]") continue;
-    words += (words.empty() ? "" : " ") + line;
-  }
-  return words;
-}
-
-}  // namespace
-
-std::variant<ShownScreen, std::string> show_picture(const std::string& typed,
-                                                    std::vector<core::Put> puts,
-                                                    const std::string& cannot) {
-  pc::DosFiles lookup;
-  const core::ProgramName name = core::program_name(typed, lookup);
-  const ArtInstead art = art_instead(typed, name);
-  if (!art.refused.empty()) return art.refused;
-  pc::Machine machine;
-  machine.files().set_name_bytes(name.spelling);
-  if (art.applies()) machine.files().serve(name.picture, art.pcx);
-  core::ScreenAtSelection taker;
-  taker.puts = std::move(puts);
-  machine.attach(&taker);
-  static_cast<void>(machine.run(core::kGlyphcut, {name.bytes}));
-  machine.attach(nullptr);
-  if (taker.taken()) return ShownScreen{taker.planes, taker.palette, taker.nothing_drawn};
-  std::string why;
-  if (!taker.put_failed.empty()) {
-    why = taker.put_failed;
-  } else if (const auto& failure = machine.files().last_failure()) {
-    why = disk::describe(*failure);
-  } else if (const std::string words = program_words(machine.console().transcript());
-             !words.empty()) {
-    why = "the program refused it: " + words;
-    if (refused_as_deep(machine.console().transcript())) {
-      if (const std::string hint = deep_picture_hint(name.picture); !hint.empty()) {
-        why += "\n" + hint;
-      }
-    }
-  } else {
-    why = "the program did not show it";
-  }
-  return cannot + " '" + name.picture + "': " + why;
-}
-
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed) {
   auto shown = show_picture(typed, {}, "cannot take the colours of");
   if (auto* why = std::get_if<std::string>(&shown)) return std::move(*why);
