@@ -3,6 +3,7 @@
 // which the program shows: it never clips a row to the picture's width.
 #include "convert/planar_pcx.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,19 +57,18 @@ char* encode_slice(const std::uint8_t* slice, std::size_t size, char* out) {
   return out;
 }
 
-// Bit p of eight indices, the first in the top bit. The multiplication moves bit 0 of byte j
-// to bit 63 - j, and no two of its partial products share a bit, so nothing carries.
-std::uint8_t plane_byte(std::uint64_t eight, unsigned p) {
-  constexpr std::uint64_t kLowBits = 0x0101010101010101;
-  constexpr std::uint64_t kGather = 0x8040201008040201;
-  return static_cast<std::uint8_t>((((eight >> p) & kLowBits) * kGather) >> 56);
-}
+// For each pixel value, its index's four bits spread one to a byte: bit p of the index in
+// byte p. Eight pixels shifted in one after another leave the eight bits of plane p in byte p,
+// the first pixel in the top bit.
+using Spread = std::array<std::uint32_t, 256>;
 
-// Eight pixels' indices as one word, the first in the low byte.
-std::uint64_t eight_of(const std::uint8_t* pixels, std::size_t count, const IndexOf& index_of) {
-  std::uint64_t eight = 0;
-  for (std::size_t j = 0; j < count; ++j) eight |= std::uint64_t{index_of[pixels[j]]} << (8 * j);
-  return eight;
+Spread spread_of(const IndexOf& index_of) {
+  Spread spread{};
+  for (std::size_t v = 0; v < spread.size(); ++v) {
+    const unsigned index = index_of[v];
+    for (unsigned p = 0; p < kPlanes; ++p) spread[v] |= ((index >> p) & 1u) << (8 * p);
+  }
+  return spread;
 }
 
 }  // namespace
@@ -86,13 +86,18 @@ std::string write_planar_pcx(int width, int height, std::span<const std::uint8_t
   const std::unique_ptr<char[]> codes(new char[2 * kPlanes * line_bytes]);
 
   std::vector<std::uint8_t> slices(kPlanes * line_bytes, 0);
-  const std::size_t whole = w / 8;
+  const Spread spread = spread_of(index_of);
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* row = pixels.data() + y * w;
     for (std::size_t byte = 0; byte * 8 < w; ++byte) {
-      const std::uint64_t eight = byte < whole ? eight_of(row + byte * 8, 8, index_of)
-                                               : eight_of(row + byte * 8, w - byte * 8, index_of);
-      for (unsigned p = 0; p < kPlanes; ++p) slices[p * line_bytes + byte] = plane_byte(eight, p);
+      const std::size_t from = byte * 8;
+      const std::size_t count = std::min<std::size_t>(8, w - from);
+      std::uint32_t planes = 0;
+      for (std::size_t j = 0; j < count; ++j) planes = planes << 1 | spread[row[from + j]];
+      planes <<= 8 - count;  // a short last byte: its pixels at the top, 0 bits after them
+      for (unsigned p = 0; p < kPlanes; ++p) {
+        slices[p * line_bytes + byte] = static_cast<std::uint8_t>(planes >> (8 * p));
+      }
     }
     char* at = codes.get();
     for (std::size_t p = 0; p < kPlanes; ++p) {
