@@ -1,6 +1,6 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
-// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp) and an icon in a
-// window (view.cpp).
+// icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp), an icon in a
+// window (view.cpp) and an icon as source code (to_source.cpp).
 #pragma once
 
 #include <array>
@@ -34,6 +34,13 @@ SmallFile read_small_file(const std::string& path, const std::string& what,
 // it could not show it.
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed);
 
+// An icon file: its bytes as they are, and the icon that they hold. Or why not, for the user.
+struct IconFile {
+  std::string bytes;
+  core::Icon icon;
+};
+std::variant<IconFile, std::string> read_icon(const std::string& icon_path);
+
 // An icon file and the colours to show it in: the default EGA ones, or those that the program
 // shows `picture` in. Or why not, for the user.
 struct ShownIcon {
@@ -50,5 +57,10 @@ int cut_sheet(const Options& options);
 int icon_to_png(const Options& options);
 int art_to_pcx(const Options& options);
 int view_icon(const Options& options, const ImageViewer& view);
+int icon_to_source(const Options& options);
+
+// The language of the source that --to-source writes: --lang, or what its name calls for. Or
+// why it is not clear.
+std::variant<core::SourceLanguage, std::string> source_language(const Options& options);
 
 }  // namespace host

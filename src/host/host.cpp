@@ -29,6 +29,7 @@ bool wants_window(const Options& options) {
     case Command::sheet:
     case Command::to_png:
     case Command::to_pcx:
+    case Command::to_source:
       break;
   }
   return false;
@@ -112,6 +113,8 @@ int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
       return icon_to_png(options);
     case Command::to_pcx:
       return art_to_pcx(options);
+    case Command::to_source:
+      return icon_to_source(options);
     case Command::view:
       if (!front_ends.window_built()) {
         auto loaded = load_icon(*options.view, options.palette);

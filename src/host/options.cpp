@@ -18,8 +18,8 @@ std::optional<int> parse_int(const std::string& text) {
 }
 
 // The commands, each with the options that it declares beside its code.
-const CommandLine* const kCommands[] = {&kCutLine, &kSheetLine, &kToPngLine, &kToPcxLine,
-                                        &kViewLine};
+const CommandLine* const kCommands[] = {&kCutLine,   &kSheetLine, &kToPngLine,
+                                        &kToPcxLine, &kViewLine,  &kToSourceLine};
 
 const CommandLine& line_of(Command command) {
   for (const CommandLine* line : kCommands) {
@@ -85,7 +85,9 @@ std::optional<std::array<int, 4>> parse_box(const std::string& text) {
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
   Options options;
-  std::vector<std::string> given;  // the options, by their long names
+  std::vector<std::string> given;         // the options, by their long names
+  std::vector<std::string> source_words;  // --to-source's files
+  std::optional<std::string> sheet_name;  // NAME, with options after it
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -93,7 +95,14 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       ++i;
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // NAME: the program's from here on
+    if (arg.size() < 2 || arg[0] != '-') {
+      // A sheet runs nothing that reads more words: its options may follow NAME too.
+      if (options.sheet && !sheet_name) {
+        sheet_name = arg;
+        continue;
+      }
+      break;  // NAME: the program's from here on
+    }
 
     std::optional<std::string> inline_value;
     if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -161,6 +170,26 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
     } else if (arg == "--view") {
       options.view = value();
       if (!options.view || options.view->empty()) return std::string("--view needs an icon file");
+    } else if (arg == "--to-source") {
+      const auto first = value();
+      if (!first || first->empty()) {
+        return std::string(
+            "--to-source needs an icon file and a source file, or with --sheet a source file");
+      }
+      source_words = {*first};
+      // The icon and the source, or after --sheet the source alone.
+      if (!options.sheet && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
+        source_words.push_back(args[++i]);
+      }
+    } else if (arg == "--lang") {
+      const auto text = value();
+      options.language = text ? core::language_named(*text) : std::nullopt;
+      if (!options.language) return std::string("--lang takes c, pascal or asm");
+    } else if (arg == "--mask") {
+      options.mask = value();
+      if (!options.mask || options.mask->empty()) {
+        return std::string("--mask needs a colour index from 0 to 15");
+      }
     } else if (arg == "--palette") {
       options.palette = value();
       if (!options.palette || options.palette->empty())
@@ -187,15 +216,40 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  options.command = options.to_png   ? Command::to_png
-                    : options.to_pcx ? Command::to_pcx
-                    : options.view   ? Command::view
-                    : options.sheet  ? Command::sheet
-                                     : Command::cut;
+  if (sheet_name) options.program_args.insert(options.program_args.begin(), *sheet_name);
+  options.command = options.to_png          ? Command::to_png
+                    : options.to_pcx        ? Command::to_pcx
+                    : options.view          ? Command::view
+                    : options.sheet         ? Command::sheet
+                    : !source_words.empty() ? Command::to_source
+                                            : Command::cut;
   if (options.help || options.version) return options;
   if (auto why = misplaced(given, options.command)) return *why;
+  if (options.command == Command::to_source) {
+    if (source_words.size() != 2) {
+      return std::string("--to-source needs an icon file and a source file");
+    }
+    options.source_icon = source_words[0];
+    options.source = source_words[1];
+  } else if (options.command == Command::sheet && !source_words.empty()) {
+    if (source_words.size() != 1) {
+      return "with --sheet, --to-source takes the source file alone: '" + source_words[1] +
+             "' is one word too many";
+    }
+    options.source = source_words[0];
+  }
+  if (options.command == Command::sheet && options.language && !options.source) {
+    return std::string("--lang goes with --to-source");
+  }
+  if (options.mask && (options.command == Command::cut || options.command == Command::sheet ||
+                       options.command == Command::to_source)) {
+    options.mask_colour = parse_int(*options.mask);
+    if (!options.mask_colour || *options.mask_colour < 0 || *options.mask_colour > 15) {
+      return "--mask takes a colour index from 0 to 15, not '" + *options.mask + "'";
+    }
+  }
   if ((options.command == Command::to_png || options.command == Command::to_pcx ||
-       options.command == Command::view) &&
+       options.command == Command::view || options.command == Command::to_source) &&
       !options.program_args.empty()) {
     return std::string(line_of(options.command).name) + " runs no program: '" +
            options.program_args.front() + "' is one word too many";

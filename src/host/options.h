@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/icon_source.h"
 #include "pc/console.h"
 
 namespace host {
@@ -17,7 +18,7 @@ namespace host {
 enum class FrontEndChoice { automatic, window, headless };
 
 // What a command line asks for; each takes only the options that apply to it.
-enum class Command { cut, sheet, to_png, to_pcx, view };
+enum class Command { cut, sheet, to_png, to_pcx, view, to_source };
 
 // A command as the command line knows it: its name in messages and the options that it takes.
 // Each command's file declares its own.
@@ -26,7 +27,7 @@ struct CommandLine {
   const char* name;
   std::span<const std::string_view> takes;
 };
-extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine;
+extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine, kToSourceLine;
 
 struct Options {
   FrontEndChoice front_end = FrontEndChoice::automatic;
@@ -40,6 +41,11 @@ struct Options {
   std::optional<std::string> palette;                // a picture whose colours to show it in
   std::optional<std::string> sheet;                  // a file of named boxes to cut
   std::optional<std::string> view;                   // an icon file to show in a window
+  std::optional<std::string> source;                 // --to-source: the source file to write
+  std::optional<std::string> source_icon;        // and the icon that it holds, when no sheet does
+  std::optional<core::SourceLanguage> language;  // --lang; by default from the source's name
+  std::optional<std::string> mask;               // --mask as given
+  std::optional<int> mask_colour;                // --mask K: the colour made transparent
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;

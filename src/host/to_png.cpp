@@ -68,8 +68,7 @@ std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const st
   return "cannot take the colours of '" + name.picture + "': " + why;
 }
 
-std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
-                                               const std::optional<std::string>& picture) {
+std::variant<IconFile, std::string> read_icon(const std::string& icon_path) {
   const std::string cannot = "cannot read the icon '" + icon_path + "': ";
   // Never a wait: a FIFO or a device is no icon.
   const int fd = ::open(icon_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -103,7 +102,14 @@ std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     return "'" + icon_path + "' is not an icon: " + *why;
   }
-  ShownIcon shown{std::get<core::Icon>(std::move(parsed))};
+  return IconFile{std::move(bytes), std::get<core::Icon>(std::move(parsed))};
+}
+
+std::variant<ShownIcon, std::string> load_icon(const std::string& icon_path,
+                                               const std::optional<std::string>& picture) {
+  auto read = read_icon(icon_path);
+  if (auto* why = std::get_if<std::string>(&read)) return std::move(*why);
+  ShownIcon shown{std::move(std::get<IconFile>(read).icon)};
   if (picture) {
     auto taken = picture_palette(*picture);
     if (const auto* why = std::get_if<std::string>(&taken)) return *why;
