@@ -262,6 +262,7 @@ std::string help_text() {
        glyphcut --to-png ICON.ICN OUT.png [--palette PICTURE.PCX]
        glyphcut --to-pcx ART OUT.PCX [--nearest] [--transparent K]
        glyphcut --view ICON.ICN [--palette PICTURE.PCX] [--scale N] [--no-aspect]
+       glyphcut --to-source ICON.ICN OUT [--lang c|pascal|asm] [--mask K]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
 over it with the mouse, and writes the pixels in the box to NAME.ICN as an image block.
@@ -287,7 +288,24 @@ Options:
                            look at the picture to choose a box from, status 0
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
-                           all of them, or none if any line cannot be cut
+                           all of them, or none if any line cannot be cut. With
+                           --to-source OUT they all go into the source file OUT
+                           instead; a sheet's options may also follow NAME
+  --mask K                 with a cut or --sheet: beside each icon also NAME.MSK,
+                           the mask (colour 15 where the icon has colour K, 0
+                           elsewhere) and, for K other than 0, NAME.SPR, the
+                           icon with K as 0: putimage of the mask with AND, then
+                           of the sprite with OR, draws the icon with K
+                           transparent. With --to-source, their arrays go into
+                           the source (NAME_MASK, NAME_SPRITE)
+  --to-source ICON.ICN OUT
+                           write the icon's bytes as they are in the file as a C
+                           header, Pascal typed constants or assembler db lines
+                           (for NASM, MASM and TASM), named after the file, with
+                           its width, height and size (imagesize) as constants
+  --lang c|pascal|asm      with --to-source: the language; by default from OUT's
+                           name: .pas and .pp Pascal, .asm, .s and .nasm
+                           assembler, .inc either (give --lang), any other C
   --view ICON.ICN          show the icon enlarged in a window, each pixel --scale N
                            window pixels wide and as tall as the screen shows it,
                            in the EGA's default colours or in those of --palette
@@ -340,8 +358,8 @@ not replace are refused. Files are written beside their names, proven, and put i
 place together. Each command takes only the options that apply to it.
 
 Exit status: 0 when the icon was saved (and for the usage box, a look with
---screenshot, a sheet cut, a PNG or a PCX written and an icon shown), 1 when graphics could
-not start, 2 for every other failure. Every icon saved is read back and checked
+--screenshot, a sheet cut, a PNG, a PCX or a source written and an icon shown), 1 when
+graphics could not start, 2 for every other failure. Every icon saved is read back and checked
 against the screen; stderr says that it was verified.
 )";
 }
