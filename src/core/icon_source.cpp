@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <set>
 #include <span>
-#include <stdexcept>
 #include <variant>
 
 #include "core/icon.h"
 
 namespace core {
+// The pieces of the text, in a namespace of their own that the page's build names: nothing in
+// it waits for the page, so it needs none of Asyncify's instrumentation (CMakeLists.txt).
+namespace source_parts {
 namespace {
 
 // Bytes on a line of an array, as people lay them out: each line fits in 80 columns.
@@ -382,6 +384,9 @@ std::string extension_of(std::string_view path) {
 }
 
 }  // namespace
+}  // namespace source_parts
+
+using namespace source_parts;
 
 std::optional<SourceLanguage> language_named(std::string_view word) {
   if (word == "c") return SourceLanguage::c;
@@ -521,11 +526,10 @@ std::string IconSource::begin() const {
 
 std::string IconSource::icon(std::size_t i, std::string_view from, const std::string& block) const {
   const SourceLanguage language = file_.language;
-  auto parsed = parse_icon(block);
-  if (const auto* why = std::get_if<std::string>(&parsed)) {
-    throw std::invalid_argument("not an image block: " + *why);
-  }
-  const Icon& shown = std::get<Icon>(parsed);
+  const auto parsed = parse_icon(block);
+  const auto* shown_icon = std::get_if<Icon>(&parsed);
+  if (shown_icon == nullptr) return "";
+  const Icon& shown = *shown_icon;
   const std::string& name = identifiers_[i];
   const std::string size = std::to_string(block.size());
   std::string text = language == SourceLanguage::pascal ? "" : "\n";

@@ -49,8 +49,8 @@ class IconSource {
   // The comment that says what the file holds and how to draw it; a C header's guard.
   [[nodiscard]] std::string begin() const;
   // Icon i: a comment naming `from` (where it came from), its constants, and its array, with
-  // the mask and sprite arrays after it where there is a transparent colour. `block` is an
-  // image block that core::parse_icon takes.
+  // the mask and sprite arrays after it where there is a transparent colour. Nothing when
+  // `block` is not an image block that core::parse_icon takes.
   [[nodiscard]] std::string icon(std::size_t i, std::string_view from,
                                  const std::string& block) const;
   [[nodiscard]] std::string end() const;
