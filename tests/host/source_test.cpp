@@ -124,9 +124,11 @@ std::string nasm_expected(const std::vector<Array>& arrays) {
   std::size_t n = 0;
   for (const Array& a : arrays) {
     if (a.icon != a.name) continue;
-    const auto byte = [&a](std::size_t i) { return static_cast<unsigned char>(a.bytes[i]); };
-    dword((byte(0) | byte(1) << 8) + 1u);
-    dword((byte(2) | byte(3) << 8) + 1u);
+    const auto byte = [&a](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(a.bytes[i]));
+    };
+    dword((byte(0) | byte(1) << 8) + 1);
+    dword((byte(2) | byte(3) << 8) + 1);
     dword(a.bytes.size());
     dword(offsets[n++]);
   }
