@@ -83,7 +83,8 @@ fi
 warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/glyphcut.1" 2>&1)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 text=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/glyphcut.1" 2>/dev/null)
-for part in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" "--sheet" "--find-boxes" "--to-png" "--to-pcx" "--view" "--over"; do
+for part in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" "--sheet" "--find-boxes" "--to-png" "--to-pcx" \
+  "--view" "--over" "--to-source" "--mask" "--lang"; do
   grep -q -- "$part" <<<"$text" || fail "the manual page lacks $part"
 done
 # Every key that --help names, the manual page's KEYS and the README's table of keys name too.

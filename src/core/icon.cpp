@@ -79,6 +79,42 @@ std::variant<Icon, std::string> parse_icon(const std::string& bytes) {
   return icon;
 }
 
+std::string icon_block(const Icon& icon) {
+  const auto width = static_cast<std::size_t>(icon.width);
+  const std::size_t bytes = (width + 7) / 8;
+  std::string block;
+  block.reserve(icon_block_size(icon.width, icon.height));
+  for (const int word : {icon.width - 1, icon.height - 1}) {
+    block.push_back(static_cast<char>(word & 0xFF));
+    block.push_back(static_cast<char>(word >> 8));
+  }
+  for (std::size_t y = 0; y < static_cast<std::size_t>(icon.height); ++y) {
+    const std::uint8_t* row = icon.pixels.data() + y * width;
+    for (int plane = 3; plane >= 0; --plane) {
+      for (std::size_t k = 0; k < bytes; ++k) {
+        unsigned byte = 0;
+        for (std::size_t j = 0; j < 8 && 8 * k + j < width; ++j) {
+          byte |= (row[8 * k + j] >> plane & 1u) << (7 - j);
+        }
+        block.push_back(static_cast<char>(byte));
+      }
+    }
+  }
+  block.append(2, '\0');
+  return block;
+}
+
+MaskedIcon masked_icon(const Icon& icon, int transparent) {
+  Icon mask = icon;
+  Icon sprite = icon;
+  for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
+    const bool clear = icon.pixels[i] == transparent;
+    mask.pixels[i] = clear ? 15 : 0;
+    if (clear) sprite.pixels[i] = 0;
+  }
+  return {icon_block(mask), icon_block(sprite)};
+}
+
 std::vector<std::uint8_t> icon_rgb(const Icon& icon, const std::array<std::uint8_t, 16>& palette) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(icon.pixels.size() * 3);

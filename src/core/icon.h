@@ -40,6 +40,20 @@ struct Icon {
 // of one plane row, and one block holds at most 65535).
 std::variant<Icon, std::string> parse_icon(const std::string& bytes);
 
+// The image block of `icon`: its size words, its pixels in planes 3 to 0 with the unused low
+// bits of each row's last byte 0, and two zero bytes, as getimage makes it and our files hold.
+std::string icon_block(const Icon& icon);
+
+// A sprite drawn with colour K transparent: putimage of the mask with AND, then of the sprite
+// with OR, leaves the background where the icon has K and shows the icon elsewhere. The mask
+// is colour 15 where the icon has K and 0 elsewhere; the sprite is the icon with K turned to
+// 0, which for K = 0 is the icon itself.
+struct MaskedIcon {
+  std::string mask;    // NAME.MSK
+  std::string sprite;  // NAME.SPR
+};
+MaskedIcon masked_icon(const Icon& icon, int transparent);
+
 // The icon's pixels as RGB triples, in the colours of `palette` (16 palette register values).
 std::vector<std::uint8_t> icon_rgb(const Icon& icon, const std::array<std::uint8_t, 16>& palette);
 

@@ -56,4 +56,9 @@ ProgramName program_name(const std::string& typed, pc::DosFiles& files) {
   return name;
 }
 
+std::string program_file(const ProgramName& name, const char* extension,
+                         const pc::DosFiles& files) {
+  return file_name(name.bytes, extension, files);
+}
+
 }  // namespace core

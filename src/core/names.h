@@ -25,4 +25,9 @@ struct ProgramName {
 // The name for the program and the files that it stands for. `files` is set to the spelling.
 ProgramName program_name(const std::string& typed, pc::DosFiles& files);
 
+// The host path of another file of the name, NAME.EXTENSION beside the icon (the mask
+// NAME.MSK), found as the program finds its own files. `files` is the one given to
+// program_name.
+std::string program_file(const ProgramName& name, const char* extension, const pc::DosFiles& files);
+
 }  // namespace core

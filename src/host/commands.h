@@ -1,7 +1,7 @@
 // The commands of glyphcut, a file each, over what they share: the cut (cut.cpp), a sheet of
 // icons (sheet.cpp), an icon as a PNG (to_png.cpp), art as a PCX (to_pcx.cpp), an icon in a
-// window (view.cpp), either of the last two over a picture (over.cpp), and the sprites on a
-// picture as a sheet (find_boxes.cpp).
+// window (view.cpp), either of the last two over a picture (over.cpp), the sprites on a
+// picture as a sheet (find_boxes.cpp) and an icon as source code (to_source.cpp).
 #pragma once
 
 #include <array>
@@ -109,5 +109,10 @@ std::variant<std::vector<std::uint8_t>, std::string> icon_over_picture(const std
                                                                        const Options& options);
 // "ICON.ICN over PICTURE at X,Y, MODE", for titles.
 std::string over_words(const std::string& icon_path, const Options& options);
+int icon_to_source(const Options& options);
+
+// The language of the source that --to-source writes: --lang, or what its name calls for. Or
+// why it is not clear.
+std::variant<core::SourceLanguage, std::string> source_language(const Options& options);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // glyphcut [OPTIONS] NAME: the program itself, in a window or headless with scripted input;
-// headless with --screenshot and no script, a look at the picture that cuts nothing.
+// headless with --screenshot and no script, a look at the picture that cuts nothing. With
+// --mask K, the mask and the sprite of the icon saved are written beside it.
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -17,8 +18,9 @@
 namespace host {
 
 namespace {
-constexpr std::string_view kCutTakes[] = {"--window",     "--headless", "--select", "--events",
-                                          "--screenshot", "--console",  "--scale",  "--no-aspect"};
+constexpr std::string_view kCutTakes[] = {"--window", "--headless",   "--select",
+                                          "--events", "--screenshot", "--console",
+                                          "--scale",  "--no-aspect",  "--mask"};
 }  // namespace
 
 const CommandLine kCutLine{Command::cut, "a cut", kCutTakes};
@@ -53,6 +55,25 @@ bool too_long(const std::string& path) {
     if (end - start > NAME_MAX) return true;
   }
   return path.size() - start > NAME_MAX;
+}
+
+// The mask and the sprite (where there is one) of the icon written as target `icon`, for the
+// colour `k`. Returns an empty string, or why not.
+std::string write_mask(disk::Outputs& outputs, std::size_t icon, int k, std::size_t mask,
+                       std::optional<std::size_t> sprite) {
+  const std::string written = outputs.read_back(icon, core::kLargestBlock + 1).value_or("");
+  auto parsed = core::parse_icon(written);
+  if (const auto* why = std::get_if<std::string>(&parsed)) {
+    return "no mask made: " + outputs.what(icon) + " is not an icon: " + *why;
+  }
+  const core::MaskedIcon masked = core::masked_icon(std::get<core::Icon>(parsed), k);
+  if (std::string why = outputs.write(mask, masked.mask); !why.empty()) return why;
+  outputs.seal(mask);
+  if (sprite) {
+    if (std::string why = outputs.write(*sprite, masked.sprite); !why.empty()) return why;
+    outputs.seal(*sprite);
+  }
+  return "";
 }
 
 }  // namespace
@@ -95,6 +116,23 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     auto added = outputs.add(name->icon, "the icon '" + name->icon + "'", true);
     if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
     icon_target = std::get<std::size_t>(added);
+  }
+  // The mask and the sprite, made from the icon once it is proven.
+  std::optional<std::size_t> mask_target;
+  std::optional<std::size_t> sprite_target;
+  if (icon_target && options.mask_colour) {
+    const auto add_beside = [&](const char* extension, const char* what) {
+      const std::string path = core::program_file(*name, extension, lookup);
+      return outputs.add(path, std::string(what) + " '" + path + "'", true);
+    };
+    auto added = add_beside("MSK", "the mask");
+    if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+    mask_target = std::get<std::size_t>(added);
+    if (*options.mask_colour != 0) {
+      added = add_beside("SPR", "the sprite");
+      if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+      sprite_target = std::get<std::size_t>(added);
+    }
   }
   if (options.screenshot) {
     auto added = outputs.add(*options.screenshot, "the screenshot '" + *options.screenshot + "'");
@@ -179,6 +217,13 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
                   (verdict ? verdict->says : "it could not be checked"));
     }
     std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict->says.c_str());
+    if (mask_target) {
+      if (const std::string why =
+              write_mask(outputs, *icon_target, *options.mask_colour, *mask_target, sprite_target);
+          !why.empty()) {
+        return fail(why);
+      }
+    }
   }
   // What the user cannot see from the program's own words.
   if (result.status != 0 && name) {
@@ -226,7 +271,14 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
   }
   if (result.status != 0) return result.status;
   if (interrupted()) return fail("interrupted; nothing was saved");
+  const bool masked = mask_target && outputs.written(*mask_target);
   if (const std::string why = outputs.commit(); !why.empty()) return fail(why);
+  if (masked) {
+    const int k = *options.mask_colour;
+    std::fprintf(stderr, "glyphcut: wrote %s%s%s, for colour %d transparent\n",
+                 outputs.what(*mask_target).c_str(), sprite_target ? " and " : "",
+                 sprite_target ? outputs.what(*sprite_target).c_str() : "", k);
+  }
   return 0;
 }
 

@@ -30,6 +30,7 @@ bool wants_window(const Options& options) {
     case Command::to_png:
     case Command::to_pcx:
     case Command::find_boxes:
+    case Command::to_source:
       break;
   }
   return false;
@@ -113,6 +114,8 @@ int run(const std::vector<std::string>& args, const FrontEnds& front_ends) {
       return icon_to_png(options);
     case Command::to_pcx:
       return art_to_pcx(options);
+    case Command::to_source:
+      return icon_to_source(options);
     case Command::view:
       if (!front_ends.window_built()) {
         if (options.over) {

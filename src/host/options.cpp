@@ -18,8 +18,8 @@ std::optional<int> parse_int(const std::string& text) {
 }
 
 // The commands, each with the options that it declares beside its code.
-const CommandLine* const kCommands[] = {&kCutLine,   &kSheetLine, &kToPngLine,
-                                        &kToPcxLine, &kViewLine,  &kFindBoxesLine};
+const CommandLine* const kCommands[] = {&kCutLine,  &kSheetLine,     &kToPngLine,   &kToPcxLine,
+                                        &kViewLine, &kFindBoxesLine, &kToSourceLine};
 
 const CommandLine& line_of(Command command) {
   for (const CommandLine* line : kCommands) {
@@ -113,7 +113,9 @@ std::optional<std::array<int, 3>> parse_grid(const std::string& text) {
 
 std::variant<Options, std::string> parse_options(const std::vector<std::string>& args) {
   Options options;
-  std::vector<std::string> given;  // the options, by their long names
+  std::vector<std::string> given;         // the options, by their long names
+  std::vector<std::string> source_words;  // --to-source's files
+  std::optional<std::string> sheet_name;  // NAME, with options after it
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -121,7 +123,14 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       ++i;
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // NAME: the program's from here on
+    if (arg.size() < 2 || arg[0] != '-') {
+      // A sheet runs nothing that reads more words: its options may follow NAME too.
+      if (options.sheet && !sheet_name) {
+        sheet_name = arg;
+        continue;
+      }
+      break;  // NAME: the program's from here on
+    }
 
     std::optional<std::string> inline_value;
     if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -205,10 +214,6 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
       const auto* mode = std::find(std::begin(kPutModes), std::end(kPutModes), text);
       if (mode == std::end(kPutModes)) return std::string("--put takes copy, xor, or, and or not");
       options.put = static_cast<int>(mode - std::begin(kPutModes));
-    } else if (arg == "--mask") {
-      options.mask_file = value();
-      if (!options.mask_file || options.mask_file->empty())
-        return std::string("--mask needs a mask file (NAME.MSK)");
     } else if (arg == "--find-boxes") {
       options.find_boxes = value();
       if (!options.find_boxes || options.find_boxes->empty()) {
@@ -227,6 +232,26 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
         return "--grid takes WxH or WxH+GAP: cells of W x H pixels (W 1-640, H 1-350), GAP "
                "pixels apart (0-639), not '" +
                text.value_or("") + "'";
+      }
+    } else if (arg == "--to-source") {
+      const auto first = value();
+      if (!first || first->empty()) {
+        return std::string(
+            "--to-source needs an icon file and a source file, or with --sheet a source file");
+      }
+      source_words = {*first};
+      // The icon and the source, or after --sheet the source alone.
+      if (!options.sheet && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
+        source_words.push_back(args[++i]);
+      }
+    } else if (arg == "--lang") {
+      const auto text = value();
+      options.language = text ? core::language_named(*text) : std::nullopt;
+      if (!options.language) return std::string("--lang takes c, pascal or asm");
+    } else if (arg == "--mask") {
+      options.mask = value();
+      if (!options.mask || options.mask->empty()) {
+        return std::string("--mask needs a colour index from 0 to 15, or with --over a mask file");
       }
     } else if (arg == "--palette") {
       options.palette = value();
@@ -254,12 +279,14 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
   if (options.select && options.events_file)
     return std::string("--select and --events cannot be used together");
   options.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  options.command = options.to_png       ? Command::to_png
-                    : options.to_pcx     ? Command::to_pcx
-                    : options.view       ? Command::view
-                    : options.sheet      ? Command::sheet
-                    : options.find_boxes ? Command::find_boxes
-                                         : Command::cut;
+  if (sheet_name) options.program_args.insert(options.program_args.begin(), *sheet_name);
+  options.command = options.to_png          ? Command::to_png
+                    : options.to_pcx        ? Command::to_pcx
+                    : options.view          ? Command::view
+                    : options.sheet         ? Command::sheet
+                    : options.find_boxes    ? Command::find_boxes
+                    : !source_words.empty() ? Command::to_source
+                                            : Command::cut;
   if (options.help || options.version) return options;
   if (auto why = misplaced(given, options.command)) return *why;
   if (options.over) {
@@ -270,15 +297,41 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string>&
           "--palette and --over cannot be used together: over a picture, the icon is shown in "
           "the picture's colours");
     }
+    // Over a picture, --mask names the mask to draw first.
+    options.mask_file = options.mask;
   } else {
     for (const std::string& option : given) {
-      if (option == "--at" || option == "--put" || option == "--mask") {
+      const bool with_icon = options.command == Command::to_png || options.command == Command::view;
+      if (option == "--at" || option == "--put" || (option == "--mask" && with_icon)) {
         return option + " goes with --over PICTURE, the picture to draw the icon over";
       }
     }
   }
+  if (options.command == Command::to_source) {
+    if (source_words.size() != 2) {
+      return std::string("--to-source needs an icon file and a source file");
+    }
+    options.source_icon = source_words[0];
+    options.source = source_words[1];
+  } else if (options.command == Command::sheet && !source_words.empty()) {
+    if (source_words.size() != 1) {
+      return "with --sheet, --to-source takes the source file alone: '" + source_words[1] +
+             "' is one word too many";
+    }
+    options.source = source_words[0];
+  }
+  if (options.command == Command::sheet && options.language && !options.source) {
+    return std::string("--lang goes with --to-source");
+  }
+  if (options.mask && (options.command == Command::cut || options.command == Command::sheet ||
+                       options.command == Command::to_source)) {
+    options.mask_colour = parse_int(*options.mask);
+    if (!options.mask_colour || *options.mask_colour < 0 || *options.mask_colour > 15) {
+      return "--mask takes a colour index from 0 to 15, not '" + *options.mask + "'";
+    }
+  }
   if ((options.command == Command::to_png || options.command == Command::to_pcx ||
-       options.command == Command::view) &&
+       options.command == Command::view || options.command == Command::to_source) &&
       !options.program_args.empty()) {
     return std::string(line_of(options.command).name) + " runs no program: '" +
            options.program_args.front() + "' is one word too many";
@@ -298,6 +351,7 @@ std::string help_text() {
        glyphcut --view ICON.ICN --over PICTURE --at X,Y [--put MODE] [--mask NAME.MSK]
        glyphcut --to-png ICON.ICN OUT.png --over PICTURE --at X,Y [--put MODE]
                 [--mask NAME.MSK]
+       glyphcut --to-source ICON.ICN OUT [--lang c|pascal|asm] [--mask K]
        glyphcut --find-boxes NAME [--background K] [--grid WxH[+GAP]]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
@@ -324,7 +378,24 @@ Options:
                            look at the picture to choose a box from, status 0
   --sheet BOXES.txt        cut many icons from NAME in one go, headless: each line
                            'ICON X1,Y1,X2,Y2' writes ICON.ICN beside the picture;
-                           all of them, or none if any line cannot be cut
+                           all of them, or none if any line cannot be cut. With
+                           --to-source OUT they all go into the source file OUT
+                           instead; a sheet's options may also follow NAME
+  --mask K                 with a cut or --sheet: beside each icon also NAME.MSK,
+                           the mask (colour 15 where the icon has colour K, 0
+                           elsewhere) and, for K other than 0, NAME.SPR, the
+                           icon with K as 0: putimage of the mask with AND, then
+                           of the sprite with OR, draws the icon with K
+                           transparent. With --to-source, their arrays go into
+                           the source (NAME_MASK, NAME_SPRITE)
+  --to-source ICON.ICN OUT
+                           write the icon's bytes as they are in the file as a C
+                           header, Pascal typed constants or assembler db lines
+                           (for NASM, MASM and TASM), named after the file, with
+                           its width, height and size (imagesize) as constants
+  --lang c|pascal|asm      with --to-source: the language; by default from OUT's
+                           name: .pas and .pp Pascal, .asm, .s and .nasm
+                           assembler, .inc either (give --lang), any other C
   --find-boxes NAME        print a sheet for --sheet of the sprites on NAME as the
                            program shows it: a box around each group of touching
                            pixels (corners too) that are not the background, a
@@ -403,10 +474,9 @@ not replace are refused. Files are written beside their names, proven, and put i
 place together. Each command takes only the options that apply to it.
 
 Exit status: 0 when the icon was saved (and for the usage box, a look with
---screenshot, a sheet cut, a PNG or a PCX written, an icon shown and a sheet found
-with a box to cut), 1 when graphics could not start, 2 for every other failure.
-Every icon saved is read back and checked against the screen; stderr says that it
-was verified.
+--screenshot, a sheet cut, a PNG, a PCX or a source written and an icon shown), 1 when
+graphics could not start, 2 for every other failure. Every icon saved is read back and checked
+against the screen; stderr says that it was verified.
 )";
 }
 

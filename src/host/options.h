@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/icon_source.h"
 #include "pc/console.h"
 
 namespace host {
@@ -17,7 +18,7 @@ namespace host {
 enum class FrontEndChoice { automatic, window, headless };
 
 // What a command line asks for; each takes only the options that apply to it.
-enum class Command { cut, sheet, to_png, to_pcx, view, find_boxes };
+enum class Command { cut, sheet, to_png, to_pcx, view, find_boxes, to_source };
 
 // A command as the command line knows it: its name in messages and the options that it takes.
 // Each command's file declares its own.
@@ -26,7 +27,8 @@ struct CommandLine {
   const char* name;
   std::span<const std::string_view> takes;
 };
-extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine, kFindBoxesLine;
+extern const CommandLine kCutLine, kSheetLine, kToPngLine, kToPcxLine, kViewLine, kFindBoxesLine,
+    kToSourceLine;
 
 // --put's words for putimage's modes, by their numbers.
 inline constexpr std::string_view kPutModes[] = {"copy", "xor", "or", "and", "not"};
@@ -50,6 +52,11 @@ struct Options {
   std::optional<std::string> find_boxes;   // a picture whose sprites to find
   std::optional<int> background;           // the colour around the sprites
   std::optional<std::array<int, 3>> grid;  // cells W x H, GAP apart
+  std::optional<std::string> source;       // --to-source: the source file to write
+  std::optional<std::string> source_icon;  // and the icon that it holds, when no sheet does
+  std::optional<core::SourceLanguage> language;  // --lang; by default from the source's name
+  std::optional<std::string> mask;               // --mask as given
+  std::optional<int> mask_colour;                // --mask K: the colour made transparent
   pc::HostEncoding console = pc::HostEncoding::utf8;
   int scale = 0;  // 0: as large as fits
   bool keep_aspect = true;

@@ -1,6 +1,7 @@
 // glyphcut --sheet BOXES NAME: one run of the program as far as its area selection, then the
 // image block of every box on that screen, each written and proven as it is made, and all put
-// in place together or none.
+// in place together or none. With --mask K each icon has its mask and sprite beside it; with
+// --to-source OUT the icons go into one source file instead.
 #include "host/sheet.h"
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "core/icon.h"
+#include "core/icon_source.h"
 #include "core/names.h"
 #include "core/verify.h"
 #include "disk/outputs.h"
@@ -20,7 +22,8 @@
 namespace host {
 
 namespace {
-constexpr std::string_view kSheetTakes[] = {"--sheet", "--headless", "--console"};
+constexpr std::string_view kSheetTakes[] = {"--sheet",     "--headless", "--console",
+                                            "--to-source", "--lang",     "--mask"};
 }  // namespace
 
 const CommandLine kSheetLine{Command::sheet, "--sheet", kSheetTakes};
@@ -82,6 +85,66 @@ std::variant<std::vector<SheetLine>, std::string> parse_sheet(const std::string&
   return lines;
 }
 
+namespace {
+
+// The sheet's icons as one source file, each block proven against the screen before it is
+// written, and the file put in place only when all of them are in it.
+int write_source(const Options& options, const std::vector<SheetLine>& lines,
+                 const core::Planes& planes, const std::string& picture, disk::Outputs& outputs,
+                 std::size_t target, core::SourceLanguage language) {
+  const std::string& sheet_path = *options.sheet;
+  const auto base = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  std::vector<std::string> names;
+  names.reserve(lines.size());
+  for (const SheetLine& line : lines) names.push_back(line.icon);
+  std::string made_from = "'";
+  made_from += base(picture);
+  made_from += "' by the boxes of '";
+  made_from += base(sheet_path);
+  made_from += "'";
+  const core::IconSource source({language, base(*options.source), made_from, options.mask_colour},
+                                names);
+  auto opened = outputs.open_stream(target);
+  if (const auto* why = std::get_if<std::string>(&opened)) return fail(*why);
+  std::FILE* out = std::get<std::FILE*>(opened);
+  const auto put = [out](const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+  };
+  put(source.begin());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& b = lines[i].box;
+    const std::string block = core::image_block(planes, 0, b[0], b[1], b[2], b[3]);
+    const core::Verdict verdict = core::verify_box(block, b, planes);
+    if (interrupted() || !verdict.verified) {
+      std::fclose(out);
+      if (interrupted()) return fail("interrupted; nothing was replaced");
+      return fail(sheet_path + ", line " + std::to_string(lines[i].line) +
+                  ": the block made is not the icon cut: " + verdict.says +
+                  "; nothing was replaced");
+    }
+    std::string box;
+    for (const int value : b) {
+      if (!box.empty()) box += ',';
+      box += std::to_string(value);
+    }
+    put(source.icon(i, "line " + std::to_string(lines[i].line) + ", the box " + box, block));
+  }
+  put(source.end());
+  if (const std::string why = outputs.close_stream(target, out); !why.empty()) {
+    return fail(why + "; nothing was replaced");
+  }
+  if (interrupted()) return fail("interrupted; nothing was replaced");
+  if (const std::string why = outputs.commit(); !why.empty()) return fail(why);
+  std::string identifiers;
+  for (std::size_t i = 0; i < lines.size(); ++i) identifiers += " " + source.identifier(i);
+  std::fprintf(stderr, "glyphcut: cut %zu icons from '%s', each verified, into '%s' as %s:%s\n",
+               lines.size(), picture.c_str(), options.source->c_str(),
+               core::language_name(language), identifiers.c_str());
+  return 0;
+}
+
+}  // namespace
+
 int cut_sheet(const Options& options) {
   const std::string& sheet_path = *options.sheet;
   if (options.program_args.empty()) {
@@ -108,13 +171,33 @@ int cut_sheet(const Options& options) {
   if (art.applies()) outputs.add_input(art.art, "the picture '" + art.art + "'");
   const std::string& picture = art.applies() ? art.art : name.picture;
   const std::string folder = name.picture.substr(0, name.picture.rfind('/') + 1);
-  std::vector<std::size_t> targets;
-  targets.reserve(lines.size());
-  for (const SheetLine& line : lines) {
-    auto added =
-        outputs.add(folder + line.icon + ".ICN", "line " + std::to_string(line.line), true);
-    if (const auto* why = std::get_if<std::string>(&added)) return fail(sheet_path + ", " + *why);
-    targets.push_back(std::get<std::size_t>(added));
+  // Each line's icon, and with a mask its mask and sprite; or the one source file.
+  const std::optional<int> k = options.mask_colour;
+  std::vector<std::array<std::optional<std::size_t>, 3>> targets;
+  std::optional<std::size_t> source_target;
+  std::optional<core::SourceLanguage> language;
+  if (options.source) {
+    const auto chosen = source_language(options);
+    if (const auto* why = std::get_if<std::string>(&chosen)) return fail(*why);
+    language = std::get<core::SourceLanguage>(chosen);
+    auto added = outputs.add(*options.source, "the source '" + *options.source + "'");
+    if (const auto* why = std::get_if<std::string>(&added)) return fail(*why);
+    source_target = std::get<std::size_t>(added);
+  } else {
+    targets.reserve(lines.size());
+    for (const SheetLine& line : lines) {
+      auto& made = targets.emplace_back();
+      const std::string what = "line " + std::to_string(line.line);
+      const bool sprite = k && *k != 0;
+      for (const auto& [kind, extension] : {std::pair{0, ".ICN"}, {1, ".MSK"}, {2, ".SPR"}}) {
+        if ((kind == 1 && !k) || (kind == 2 && !sprite)) continue;
+        auto added = outputs.add(folder + line.icon + extension, what, true);
+        if (const auto* why = std::get_if<std::string>(&added)) {
+          return fail(sheet_path + ", " + *why);
+        }
+        made[static_cast<std::size_t>(kind)] = std::get<std::size_t>(added);
+      }
+    }
   }
 
   SelectionScreen shown = run_to_selection({name, art, program_args, stdout, options.console, {}});
@@ -130,30 +213,52 @@ int cut_sheet(const Options& options) {
          "of them; the screen is empty and the icons cut from it are all colour 0");
   }
 
+  if (source_target) {
+    return write_source(options, lines, taker.planes, picture, outputs, *source_target, *language);
+  }
   // Each icon goes to its file as it is made and is proven there, so that memory holds one
-  // block whatever the sheet's length.
+  // block whatever the sheet's length; its mask and sprite are made from the file proven.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (interrupted()) return fail("interrupted; nothing was replaced");
     const auto& b = lines[i].box;
+    const std::size_t icon_target = *targets[i][0];
     const std::string block = core::image_block(taker.planes, 0, b[0], b[1], b[2], b[3]);
-    if (const std::string why = outputs.write(targets[i], block); !why.empty()) {
+    if (const std::string why = outputs.write(icon_target, block); !why.empty()) {
       return fail(sheet_path + ", " + why + "; nothing was replaced");
     }
-    const core::Verdict verdict = core::verify_box(
-        outputs.read_back(targets[i], core::kLargestBlock + 1).value_or(""), b, taker.planes);
+    const std::string written =
+        outputs.read_back(icon_target, core::kLargestBlock + 1).value_or("");
+    const core::Verdict verdict = core::verify_box(written, b, taker.planes);
     if (!verdict.verified) {
       return fail(sheet_path + ", line " + std::to_string(lines[i].line) +
                   ": the file written is not the icon cut: " + verdict.says +
                   "; nothing was replaced");
     }
-    outputs.seal(targets[i]);
+    outputs.seal(icon_target);
+    if (k) {
+      const core::MaskedIcon masked =
+          core::masked_icon(std::get<core::Icon>(core::parse_icon(written)), *k);
+      for (const auto& [kind, bytes] : {std::pair{1, &masked.mask}, {2, &masked.sprite}}) {
+        const auto target = targets[i][static_cast<std::size_t>(kind)];
+        if (!target) continue;
+        if (const std::string why = outputs.write(*target, *bytes); !why.empty()) {
+          return fail(sheet_path + ", " + why + "; nothing was replaced");
+        }
+        outputs.seal(*target);
+      }
+    }
   }
   if (interrupted()) return fail("interrupted; nothing was replaced");
   if (const std::string why = outputs.commit(); !why.empty()) return fail(sheet_path + ", " + why);
   std::string written;
   for (const SheetLine& line : lines) written += " " + line.icon + ".ICN";
-  std::fprintf(stderr, "glyphcut: cut %zu icons from '%s', each verified:%s\n", lines.size(),
-               picture.c_str(), written.c_str());
+  std::string masks;
+  if (k) {
+    masks = std::string(", with the mask") + (*k != 0 ? " and the sprite" : "") + " of each (" +
+            (*k != 0 ? ".MSK and .SPR" : ".MSK") + ") for colour " + std::to_string(*k);
+  }
+  std::fprintf(stderr, "glyphcut: cut %zu icons from '%s', each verified:%s%s\n", lines.size(),
+               picture.c_str(), written.c_str(), masks.c_str());
   return 0;
 }
 

@@ -48,6 +48,10 @@
   const result = $('result');
   const iconView = $('icon');
   const download = $('download');
+  const sourceLink = $('source');
+  const maskColour = $('mask-colour');
+  const maskLink = $('mask');
+  const spriteLink = $('sprite');
   const again = $('again');
   const keyWait = $('key');
   const words = $('words');
@@ -60,6 +64,7 @@
   let next = null;  // the run to start next: {picture, keep}, keep: what is queued stays for it
   let picture = null;  // the picture of the last run: {name, bytes}
   let iconUrl = null;
+  const madeUrls = new Map();  // a link to what was made of the icon, and its object URL
   let firstFrame = false;  // whether the next frame is a run's first, for the timing marks
   let box = null;          // the live box as web.cpp last gave it
   let released = null;     // the box as it was when the button went up, until the next run
@@ -249,6 +254,8 @@
     again.hidden = true;
     if (iconUrl !== null) URL.revokeObjectURL(iconUrl);
     iconUrl = null;
+    for (const url of madeUrls.values()) URL.revokeObjectURL(url);
+    madeUrls.clear();
     words.textContent = '';
     words.hidden = true;
     clearBox();
@@ -288,6 +295,7 @@
       download.textContent = 'Save ' + name + '.ICN';
       $('icon-size').textContent = size + ' bytes';
       showIcon();
+      offerSource(name);
       result.hidden = false;
       setState('saved', name + '.ICN is ready to save.');
     } else if (status === kLeft) {
@@ -304,6 +312,42 @@
     drawBox();
     return status;
   }
+
+  // What the host makes of an icon, made by the same code: the C header that --to-source
+  // writes, and the mask and the sprite of --mask K for the colour chosen.
+  function offer(link, bytes, type, fileName) {
+    if (madeUrls.has(link)) URL.revokeObjectURL(madeUrls.get(link));
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    madeUrls.set(link, url);
+    link.href = url;
+    link.download = fileName;
+    link.textContent = 'Save ' + fileName;
+  }
+  function offerSource(name) {
+    const text = Module.ccall('glyphcut_icon_source', 'string', ['string'], [name]);
+    offer(sourceLink, text, 'text/plain', name + '.h');
+    offerMask(name);
+  }
+  function offerMask(name) {
+    const k = Number(maskColour.value);
+    const size = Module._malloc(4);
+    try {
+      for (const [link, which, ending] of [[maskLink, 0, '.MSK'], [spriteLink, 1, '.SPR']]) {
+        const at = Module._glyphcut_icon_masked(k, which, size);
+        if (at === 0) return;
+        offer(link, Module.HEAPU8.slice(at, at + Module.HEAPU32[size >> 2]),
+              'application/octet-stream', name + ending);
+      }
+    } finally {
+      Module._free(size);
+    }
+    // With colour 0 the icon is its own sprite.
+    spriteLink.hidden = k === 0;
+  }
+  for (let k = 0; k < 16; ++k) maskColour.add(new Option(String(k), String(k)));
+  maskColour.addEventListener('change', () => {
+    if (picture !== null && !result.hidden) offerMask(picture.name);
+  });
 
   // The icon enlarged, in the picture's colours, square pixels as --to-png draws it.
   function showIcon() {

@@ -25,6 +25,7 @@
 #include "convert/picture.h"
 #include "convert/to_pcx.h"
 #include "core/icon.h"
+#include "core/icon_source.h"
 #include "core/program.h"
 #include "pc/console.h"
 #include "pc/cp437.h"
@@ -311,6 +312,8 @@ screen::Controls g_controls;
 std::string g_icon;
 std::array<std::uint8_t, 16> g_palette = pc::kDefaultPalette;
 std::vector<std::uint8_t> g_icon_rgba;
+// The last source, mask or sprite made of the icon, for the page to copy out.
+std::string g_made;
 
 // The picture as the program is to find it: art of another kind converted, with the colour
 // report on the page, or the file as it is. Nothing when the art is refused; the page shows why.
@@ -402,6 +405,29 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* glyphcut_icon_rgba(int* size) {
   size[0] = icon->width;
   size[1] = icon->height;
   return g_icon_rgba.data();
+}
+
+// The last run's icon as the C header NAME.h, as `glyphcut --to-source NAME.ICN NAME.h` writes
+// it; null when there is no icon.
+EMSCRIPTEN_KEEPALIVE const char* glyphcut_icon_source(const char* name) {
+  if (!std::holds_alternative<core::Icon>(core::parse_icon(g_icon))) return nullptr;
+  const std::string base(name);
+  g_made = core::icon_source({core::SourceLanguage::c, base + ".h", base + ".ICN", std::nullopt},
+                             base, base + ".ICN", g_icon);
+  return g_made.c_str();
+}
+
+// The mask (`which` 0) or the sprite (1) of the last run's icon with colour `k` transparent,
+// as `--mask k` writes NAME.MSK and NAME.SPR; its length goes to *size. Null when there is
+// no icon.
+EMSCRIPTEN_KEEPALIVE const char* glyphcut_icon_masked(int k, int which, std::size_t* size) {
+  const auto parsed = core::parse_icon(g_icon);
+  const auto* icon = std::get_if<core::Icon>(&parsed);
+  if (icon == nullptr) return nullptr;
+  core::MaskedIcon masked = core::masked_icon(*icon, k);
+  g_made = which == 0 ? std::move(masked.mask) : std::move(masked.sprite);
+  *size = g_made.size();
+  return g_made.data();
 }
 
 }  // extern "C"

@@ -249,6 +249,11 @@ std::vector<std::string> over(const std::string& icon, const std::string& at,
   return args;
 }
 
+std::vector<std::string> with_mask(std::vector<std::string> args, const std::string& k) {
+  args.insert(args.begin(), {"--mask", k});
+  return args;
+}
+
 TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
   const Refusal cases[] = {
       // A sheet of boxes is cut all or nothing: a line that cannot be cut is named, and no
@@ -388,6 +393,60 @@ TEST(BadInput, RunsThatFailTellWhyAndLeaveTheFolderAsItWas) {
        As::invoker,
        std::nullopt,
        "none of the 1 box found on 'ROSE.PCX' fits in one image block"},
+      // With a mask, the icon, the mask and the sprite are written all together or none.
+      {"a cut whose sprite would replace a read-only file",
+       [](const fs::path& d) {
+         put(d, "ROSE.SPR", "old sprite");
+         give_to_nobody(d);
+         give_to_nobody(d / "ROSE.ICN");
+         give_to_nobody(d / "ROSE.SPR");
+         fs::permissions(d / "ROSE.SPR",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       with_mask(cut(), "3"), As::nobody, "", "cannot replace 'ROSE.SPR': permission denied"},
+      {"a cut whose mask's place is a folder",
+       [](const fs::path& d) { fs::create_directory(d / "ROSE.MSK"); }, with_mask(cut(), "0"),
+       As::invoker, "", "the mask 'ROSE.MSK': cannot replace 'ROSE.MSK': is a folder"},
+      {"a sheet with a folder where a line's sprite goes",
+       [](const fs::path& d) {
+         put(d, "boxes.txt", "NEW 0,0,7,0\nTWO 0,0,3,0\n");
+         fs::create_directory(d / "TWO.SPR");
+       },
+       with_mask(sheet(), "15"), As::invoker, "", "line 2: cannot replace 'TWO.SPR': is a folder"},
+      // An icon as source code.
+      {"the source of an icon that is not one",
+       nullptr,
+       {"--to-source", "ROSE.ICN", "rose.h"},
+       As::invoker,
+       "",
+       "'ROSE.ICN' is not an icon: it has 3 bytes, too few for its two size words"},
+      {"the source of no icon",
+       nullptr,
+       {"--to-source", "NONE.ICN", "none.h"},
+       As::invoker,
+       "",
+       "cannot read the icon 'NONE.ICN': no such file or folder"},
+      {"the source written over its icon",
+       nullptr,
+       {"--to-source", "ROSE.ICN", "ROSE.ICN"},
+       As::invoker,
+       "",
+       "would replace the icon 'ROSE.ICN'"},
+      {"a source whose language its name leaves open",
+       nullptr,
+       {"--to-source", "ROSE.ICN", "ROSE.INC"},
+       As::invoker,
+       "",
+       "'ROSE.INC' may be Pascal or assembler: say which with --lang pascal or --lang asm"},
+      {"a sheet's source where a folder is",
+       [](const fs::path& d) {
+         put(d, "boxes.txt", "NEW 0,0,7,0\n");
+         fs::create_directory(d / "icons.h");
+       },
+       {"--sheet", "boxes.txt", "ROSE", "--to-source", "icons.h"},
+       As::invoker,
+       "",
+       "cannot replace 'icons.h': is a folder"},
       {"no picture", [](const fs::path& d) { fs::remove(d / "ROSE.PCX"); }, cut(), As::invoker,
        loading_failed("Error opening [ROSE.PCX]\n"),
        "cannot open 'ROSE.PCX': no such file or folder"},

@@ -86,6 +86,34 @@ TEST(Options, FindBoxesTakesAPictureABackgroundAndAGrid) {
   EXPECT_EQ(plain.grid, std::nullopt);
 }
 
+TEST(Options, ToSourceTakesAnIconAndASourceOrWithASheetTheSourceAlone) {
+  const Options one = parsed({"--to-source", "A.ICN", "a.inc", "--lang", "pascal", "--mask", "5"});
+  EXPECT_EQ(one.command, Command::to_source);
+  EXPECT_EQ(one.source_icon, "A.ICN");
+  EXPECT_EQ(one.source, "a.inc");
+  EXPECT_EQ(one.language, core::SourceLanguage::pascal);
+  EXPECT_EQ(one.mask_colour, 5);
+  // With --sheet, before NAME or after it: options may follow a sheet's NAME.
+  for (const auto& args : {std::vector<std::string>{"--sheet", "b.txt", "ROSE", "--to-source",
+                                                    "o.h", "--mask=0", "--lang", "asm"},
+                           std::vector<std::string>{"--sheet", "b.txt", "--to-source", "o.h",
+                                                    "--mask", "0", "--lang=asm", "ROSE"}}) {
+    const Options sheet = parsed(args);
+    EXPECT_EQ(sheet.command, Command::sheet);
+    EXPECT_EQ(sheet.source, "o.h");
+    EXPECT_EQ(sheet.source_icon, std::nullopt);
+    EXPECT_EQ(sheet.language, core::SourceLanguage::assembler);
+    EXPECT_EQ(sheet.mask_colour, 0);
+    EXPECT_EQ(sheet.program_args, std::vector<std::string>{"ROSE"});
+  }
+  EXPECT_EQ(parsed({"--sheet", "b.txt", "ROSE", "x"}).program_args,
+            (std::vector<std::string>{"ROSE", "x"}));
+  const Options cut = parsed({"--mask", "15", "--headless", "--select", "0,0,1,1", "ROSE"});
+  EXPECT_EQ(cut.command, Command::cut);
+  EXPECT_EQ(cut.mask_colour, 15);
+  EXPECT_EQ(parsed({"--headless", "--select", "0,0,1,1", "ROSE"}).mask_colour, std::nullopt);
+}
+
 TEST(Options, BadOptionsAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -145,7 +173,8 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--put", "paint"},
        "--put takes copy, xor, or, and or not"},
       {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--put", "XOR"}, "--put takes"},
-      {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--mask="}, "--mask needs a mask file"},
+      {{"--view", "A.ICN", "--over", "ROSE", "--at", "0,0", "--mask="},
+       "or with --over a mask file"},
       {{"--view", "A.ICN", "--over="}, "--over needs a picture"},
       {{"--to-png", "A.ICN", "a.png", "--at", "0,0"}, "--at goes with --over PICTURE"},
       {{"--view", "A.ICN", "--put", "xor"}, "--put goes with --over PICTURE"},
@@ -182,6 +211,30 @@ TEST(Options, BadOptionsAreRefusedWithAReason) {
       {{"--find-boxes", "S", "--window"}, "--window does not go with --find-boxes"},
       {{"--sheet", "b.txt", "--find-boxes", "S"},
        "--find-boxes and --sheet cannot be used together"},
+      {{"--mask", "16", "ROSE"}, "--mask takes a colour index from 0 to 15, not '16'"},
+      {{"--mask", "-1", "ROSE"}, "--mask takes a colour index from 0 to 15, not '-1'"},
+      {{"--mask", "3x", "ROSE"}, "--mask takes a colour index from 0 to 15, not '3x'"},
+      {{"--mask"}, "--mask needs a colour index from 0 to 15"},
+      // With an icon to show, --mask names a mask file to draw it with, over a picture.
+      {{"--mask", "3", "--to-png", "A.ICN", "a.png"}, "--mask goes with --over PICTURE"},
+      {{"--mask", "3", "--to-pcx", "art.png", "A.PCX"},
+       "--mask does not go with --to-pcx: it goes with a cut, --sheet, --to-png, --view or "
+       "--to-source"},
+      {{"--lang", "basic", "--to-source", "A.ICN", "a.h"}, "--lang takes c, pascal or asm"},
+      {{"--lang", "c", "ROSE"},
+       "--lang does not go with a cut: it goes with --sheet or --to-source"},
+      {{"--sheet", "b.txt", "--lang", "c", "ROSE"}, "--lang goes with --to-source"},
+      {{"--to-source"}, "--to-source needs an icon file and a source file, or with --sheet"},
+      {{"--to-source", "A.ICN"}, "--to-source needs an icon file and a source file"},
+      {{"--to-source", "A.ICN", "--mask", "2"}, "--to-source needs an icon file and a source file"},
+      {{"--to-source", "A.ICN", "a.h", "ROSE"}, "'ROSE' is one word too many"},
+      {{"--to-source", "A.ICN", "a.h", "--select", "1,2,3,4"},
+       "--select does not go with --to-source"},
+      {{"--to-source", "a.h", "ROSE", "--sheet", "b.txt"},
+       "with --sheet, --to-source takes the source file alone: 'ROSE' is one word too many"},
+      {{"--to-png", "A.ICN", "a.png", "--to-source", "A.ICN", "a.h"},
+       "--to-source and --to-png cannot be used together"},
+      {{"--sheet", "b.txt", "ROSE", "--bogus"}, "unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refused(c.args).find(c.says), std::string::npos)

@@ -3,8 +3,9 @@
 // page from its folder with a plain static server, and in each browser cuts icons as people
 // do: by mouse, by the keys alone, by touch on a phone-sized page, again with "Cut another",
 // after abandoning a box with Escape, and offline from the service worker's cache. Every icon
-// is compared with the same box cut by the headless program, and the enlarged icon beside the
-// link with the program's --to-png. A PNG that ImageMagick wrote is converted on the page and
+// is compared with the same box cut by the headless program, the enlarged icon beside the
+// link with the program's --to-png, and the C source, the mask and the sprite offered beside
+// it with what --to-source and --mask K write, for the colour K chosen on the page. A PNG that ImageMagick wrote is converted on the page and
 // cuts what the headless program cuts from it. A 256-colour picture of more colours than the
 // program shows is refused, with why, and its key wait answered by the page's button; a PNG of
 // too many colours is refused before anything runs.
@@ -94,6 +95,29 @@ function headlessIcon(picture, box) {
                  {icn: readFileSync(join(dir, 'PIC.ICN')), png: readPng(join(dir, 'PIC-icon.png'))});
   }
   return headless.get(key);
+}
+
+// What the headless program makes of the same box: the C header that --to-source writes of
+// the icon saved as NAME.ICN, and the mask and the sprite of --mask K.
+const made = new Map();
+function headlessMade(picture, box, name, k) {
+  const key = [picture, box.join(','), name, k].join(' ');
+  if (!made.has(key)) {
+    const dir = mkdtempSync(join(work, 'made-'));
+    const ending = extname(picture).toLowerCase();
+    const file = 'PIC' + (ending === '.pcx' ? '.PCX' : ending);
+    copyFileSync(picture, join(dir, file));
+    const run = args => execFileSync(glyphcut, args, {cwd: dir, stdio: 'ignore'});
+    run(['--headless', '--select', box.join(','), '--mask', String(k), file]);
+    copyFileSync(join(dir, 'PIC.ICN'), join(dir, name + '.ICN'));
+    run(['--to-source', name + '.ICN', name + '.h']);
+    made.set(key, {
+      source: readFileSync(join(dir, name + '.h'), 'utf8'),
+      mask: readFileSync(join(dir, 'PIC.MSK')),
+      sprite: k === 0 ? null : readFileSync(join(dir, 'PIC.SPR')),
+    });
+  }
+  return made.get(key);
 }
 
 // An 8-bit RGB or RGBA PNG as {width, height, rgb}: enough to read what --to-png writes.
@@ -217,7 +241,14 @@ async function savedIcon(page) {
     const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
     const rgb = [];
     for (let i = 0; i < shown.length; i += 4) rgb.push(shown[i], shown[i + 1], shown[i + 2]);
+    const offered = async id => {
+      const a = document.getElementById(id);
+      return {name: a.download, hidden: a.hidden,
+              bytes: [...new Uint8Array(await (await fetch(a.href)).arrayBuffer())]};
+    };
     return {
+      source: await offered('source'), mask: await offered('mask'),
+      sprite: await offered('sprite'), k: Number(document.getElementById('mask-colour').value),
       name: link.download, bytes: [...bytes], width: view.width, height: view.height, rgb,
       enlarged: view.getBoundingClientRect().width / view.width,
       box: document.getElementById('box-figures').textContent,
@@ -249,6 +280,17 @@ async function cutAndCompare(page, picture, name, box, what) {
   if (icon.width <= 64 && icon.height <= 64) {
     check(icon.enlarged >= 2, `${what}: the icon is shown enlarged (${icon.enlarged})`);
   }
+  const made = headlessMade(picture, box, name, icon.k);
+  check(icon.source.name === name + '.h' &&
+        Buffer.from(icon.source.bytes).toString('utf8') === made.source,
+        `${what}: the page's ${icon.source.name} is what --to-source writes`);
+  check(icon.mask.name === name + '.MSK' && Buffer.from(icon.mask.bytes).equals(made.mask),
+        `${what}: the page's ${icon.mask.name} is what --mask ${icon.k} writes`);
+  check(icon.k === 0 ? icon.sprite.hidden
+                     : !icon.sprite.hidden && icon.sprite.name === name + '.SPR' &&
+                       Buffer.from(icon.sprite.bytes).equals(made.sprite),
+        `${what}: the sprite for colour ${icon.k} is offered as --mask writes it, or not at all ` +
+        'for colour 0');
   const [x1, y1, x2, y2] = box;
   const {min, max} = Math;
   const corners = `${min(x1, x2)},${min(y1, y2)} to ${max(x1, x2)},${max(y1, y2)}`;
@@ -345,6 +387,10 @@ async function inBrowser(name, launch, goOffline) {
       await drag(page, [200, 100, 263, 163]);
       await cutAndCompare(page, rose, 'ROSE', [200, 100, 263, 163], 'a cut by mouse');
       check(await page.evaluate(() => scrollX === 0 && scrollY === 0), 'nothing scrolled');
+      // Another transparent colour: the mask and the sprite follow it, here and for the next
+      // cut on this page.
+      await page.select('#mask-colour', '4');
+      await cutAndCompare(page, rose, 'ROSE', [200, 100, 263, 163], 'colour 4 transparent');
 
       await file.uploadFile(rose);
       await waitForState(page, 'selecting');
