@@ -63,4 +63,10 @@ std::string ega_name(std::uint8_t ega) {
   return "";
 }
 
+std::string describe(Format format, int width, int height, int bits_per_pixel) {
+  return std::string(format_name(format)) + ", " + std::to_string(width) + " x " +
+         std::to_string(height) + ", " + std::to_string(bits_per_pixel) +
+         (bits_per_pixel == 1 ? " bit a pixel" : " bits a pixel");
+}
+
 }  // namespace convert

@@ -25,6 +25,8 @@ bool converted_kind(std::string_view bytes);
 
 // "PNG", "GIF", "BMP", "ILBM", "PBM", "PCX".
 const char* format_name(Format format);
+// "PNG, 640 x 350, 4 bits a pixel": a picture as the colour report names it.
+std::string describe(Format format, int width, int height, int bits_per_pixel);
 
 // The largest picture decoded: a header that claims more is refused before anything is
 // allocated for it.

@@ -33,12 +33,6 @@ ssize_t read_up_to(int fd, char* into, std::size_t count) {
   return static_cast<ssize_t>(got);
 }
 
-std::string describe(convert::Format format, int width, int height, int bits_per_pixel) {
-  return std::string(convert::format_name(format)) + ", " + std::to_string(width) + " x " +
-         std::to_string(height) + ", " + std::to_string(bits_per_pixel) +
-         (bits_per_pixel == 1 ? " bit a pixel" : " bits a pixel");
-}
-
 std::string quoted(const std::string& path) {
   std::string shown = disk::printable(path);
   shown.insert(shown.begin(), '\'');
@@ -123,7 +117,7 @@ std::variant<Converted, std::string> convert_art(const std::string& path, std::s
   auto made = convert::to_pcx(picture, choices);
   if (const auto* why = std::get_if<std::string>(&made)) {
     return "cannot convert " + quoted(path) + " (" +
-           describe(picture.format, picture.width, picture.height, picture.bits_per_pixel) +
+           convert::describe(picture.format, picture.width, picture.height, picture.bits_per_pixel) +
            "): " + *why;
   }
   converted.conversion = std::get<convert::Conversion>(std::move(made));
@@ -134,7 +128,7 @@ void tell_report(const std::string& path, const Converted& converted) {
   std::fflush(stdout);
   std::fprintf(
       stderr, "glyphcut: %s (%s) as a 16-colour PCX:\n%s", quoted(path).c_str(),
-      describe(converted.format, converted.width, converted.height, converted.bits_per_pixel)
+      convert::describe(converted.format, converted.width, converted.height, converted.bits_per_pixel)
           .c_str(),
       convert::report(converted.conversion).c_str());
 }

@@ -31,11 +31,17 @@
     Home: 0x4700, End: 0x4F00, PageUp: 0x4900, PageDown: 0x5100, Insert: 0x5200, Delete: 0x5300,
   };
   for (let f = 1; f <= 10; ++f) biosKeys['F' + f] = (0x3A + f) << 8;
-  // What glyphcut_cut returns when no status of the program's ends the run (web.cpp).
+  // What glyphcut_cut returns when no status of the program's ends the run (web.cpp), and the
+  // page's own word for art that was refused, so that nothing ran.
   const kStopped = -1;
   const kAbandoned = -2;
   const kLeft = -3;
   const kRefused = -4;
+  // What tools_convert returns (tools.cpp).
+  const kToolsRefused = 0;
+  const kConverted = 1;
+  // Enough of a file to tell whether it is art to convert: its first bytes and a PCX header.
+  const kHeaderBytes = 128;
 
   const $ = id => document.getElementById(id);
   const screen = $('screen');
@@ -52,6 +58,7 @@
   const maskColour = $('mask-colour');
   const maskLink = $('mask');
   const spriteLink = $('sprite');
+  const madeOffers = $('made');
   const again = $('again');
   const keyWait = $('key');
   const words = $('words');
@@ -171,12 +178,6 @@
         setState('key', 'The program waits for a key.');
       }
     },
-    // What became of each colour of art converted for the program, or why it was refused.
-    showReport(text, refused) {
-      report.textContent = text;
-      report.hidden = text === '';
-      report.classList.toggle('refused', refused);
-    },
     showOverlays(loupe, guides) {
       const on = shown => (shown ? 'on' : 'off');
       overlays.textContent = `Loupe ${on(loupe)}, guides ${on(guides)}.`;
@@ -197,6 +198,76 @@
       }
     },
   };
+
+  // What became of each colour of art converted for the program, or why it was refused.
+  function showReport(text, refused) {
+    report.textContent = text;
+    report.hidden = text === '';
+    report.classList.toggle('refused', refused);
+  }
+
+  // The page's tools (tools.cpp): art converted, an icon as source, mask and sprite. Fetched
+  // the first time one is needed, then kept.
+  let tools = null;
+  function loadTools() {
+    if (tools === null) {
+      tools = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'glyphcut-tools.js';
+        script.onload = () => GlyphcutTools().then(resolve, reject);
+        script.onerror = () => reject(new Error('glyphcut-tools.js did not load'));
+        document.head.appendChild(script);
+      }).catch(error => {
+        tools = null;  // another try next time, when the network may be back
+        throw error;
+      });
+    }
+    return tools;
+  }
+
+  // Copies `bytes` into a module's memory for the call `use(at, length)`, and frees them.
+  function withBytes(module, bytes, use) {
+    const at = module._malloc(Math.max(bytes.length, 1));
+    module.HEAPU8.set(bytes, at);
+    try {
+      return use(at, bytes.length);
+    } finally {
+      module._free(at);
+    }
+  }
+
+  // The picture as the program is to find it, worked out once for each picture chosen: art of
+  // another kind converted by the tools, with the colour report on the page, or the file as it
+  // is. Null when the art is refused; the report says why.
+  async function forTheProgram(chosen) {
+    if (!('shown' in chosen)) {
+      let shown = chosen.bytes;
+      let said = ['', false];
+      const header = chosen.bytes.subarray(0, kHeaderBytes);
+      if (withBytes(Module, header, (at, n) => Module._glyphcut_wants_conversion(at, n))) {
+        try {
+          const t = await loadTools();
+          const made = withBytes(t, chosen.bytes, (at, n) => t.ccall(
+              'tools_convert', 'number', ['string', 'number', 'number'], [chosen.file, at, n]));
+          said = [t.UTF8ToString(t._tools_report()), made !== kConverted];
+          if (made === kConverted) {
+            const start = t._tools_made();
+            shown = t.HEAPU8.slice(start, start + t._tools_made_size());
+          } else if (made === kToolsRefused) {
+            shown = null;
+          }
+        } catch (error) {
+          said = ['cannot convert ' + chosen.file + ': the page\'s converter did not load (' +
+                      error.message + ')', true];
+          shown = null;
+        }
+      }
+      chosen.shown = shown;
+      chosen.said = said;
+    }
+    showReport(...chosen.said);
+    return chosen.shown;
+  }
 
   // The program's NAME: the file's name up to its first dot, as a DOS name of up to eight
   // letters, digits, '_' and '-'. The picture goes on the drive as NAME.PCX, converted there
@@ -256,6 +327,9 @@
     iconUrl = null;
     for (const url of madeUrls.values()) URL.revokeObjectURL(url);
     madeUrls.clear();
+    offered = null;
+    madeOffers.hidden = true;
+    delete madeOffers.dataset.ready;
     words.textContent = '';
     words.hidden = true;
     clearBox();
@@ -267,16 +341,17 @@
     if (document.activeElement !== screen) screen.focus({preventScroll: true});
     setState('running', 'Loading ' + name + '.PCX\u2026');
 
-    const bytes = chosen.bytes;
-    const at = Module._malloc(Math.max(bytes.length, 1));
-    Module.HEAPU8.set(bytes, at);
-    let status;
-    try {
-      status = await Module.ccall('glyphcut_cut', 'number',
-                                  ['string', 'string', 'number', 'number'],
-                                  [name, chosen.file, at, bytes.length], {async: true});
-    } finally {
-      Module._free(at);
+    const bytes = await forTheProgram(chosen);
+    let status = kRefused;
+    if (bytes !== null) {
+      const at = Module._malloc(Math.max(bytes.length, 1));
+      Module.HEAPU8.set(bytes, at);
+      try {
+        status = await Module.ccall('glyphcut_cut', 'number', ['string', 'number', 'number'],
+                                    [name, at, bytes.length], {async: true});
+      } finally {
+        Module._free(at);
+      }
     }
     keyWait.hidden = true;
     spaceDown = false;
@@ -295,7 +370,7 @@
       download.textContent = 'Save ' + name + '.ICN';
       $('icon-size').textContent = size + ' bytes';
       showIcon();
-      offerSource(name);
+      offerSource(name, icon);
       result.hidden = false;
       setState('saved', name + '.ICN is ready to save.');
     } else if (status === kLeft) {
@@ -323,30 +398,40 @@
     link.download = fileName;
     link.textContent = 'Save ' + fileName;
   }
-  function offerSource(name) {
-    const text = Module.ccall('glyphcut_icon_source', 'string', ['string'], [name]);
+  // The icon whose source, mask and sprite are offered, and its NAME.
+  let offered = null;
+  async function offerSource(name, icon) {
+    offered = {name, icon};
+    const t = await loadTools().catch(() => null);
+    if (t === null || offered === null || offered.icon !== icon) return;
+    const text = withBytes(t, icon, (at, n) => t.ccall(
+        'tools_icon_source', 'string', ['string', 'number', 'number'], [name, at, n]));
     offer(sourceLink, text, 'text/plain', name + '.h');
-    offerMask(name);
+    offerMask();
   }
-  function offerMask(name) {
+  async function offerMask() {
+    if (offered === null) return;
+    delete madeOffers.dataset.ready;
+    const {name, icon} = offered;
+    const t = await loadTools().catch(() => null);
+    if (t === null || offered === null || offered.icon !== icon) return;
     const k = Number(maskColour.value);
-    const size = Module._malloc(4);
-    try {
-      for (const [link, which, ending] of [[maskLink, 0, '.MSK'], [spriteLink, 1, '.SPR']]) {
-        const at = Module._glyphcut_icon_masked(k, which, size);
-        if (at === 0) return;
-        offer(link, Module.HEAPU8.slice(at, at + Module.HEAPU32[size >> 2]),
-              'application/octet-stream', name + ending);
-      }
-    } finally {
-      Module._free(size);
+    for (const [link, which, ending] of [[maskLink, 0, '.MSK'], [spriteLink, 1, '.SPR']]) {
+      if (!withBytes(t, icon, (at, n) => t._tools_icon_masked(at, n, k, which))) return;
+      const start = t._tools_made();
+      offer(link, t.HEAPU8.slice(start, start + t._tools_made_size()),
+            'application/octet-stream', name + ending);
     }
     // With colour 0 the icon is its own sprite.
     spriteLink.hidden = k === 0;
+    madeOffers.hidden = false;
+    // Which colour the offers are made for, once they are all there (the page's test waits
+    // for it).
+    if (Number(maskColour.value) === k) madeOffers.dataset.ready = String(k);
   }
   for (let k = 0; k < 16; ++k) maskColour.add(new Option(String(k), String(k)));
   maskColour.addEventListener('change', () => {
-    if (picture !== null && !result.hidden) offerMask(picture.name);
+    if (!result.hidden) offerMask();
   });
 
   // The icon enlarged, in the picture's colours, square pixels as --to-png draws it.

@@ -5,7 +5,8 @@
 
 const kCache = 'glyphcut-page';
 const kFiles = ['./', 'index.html', 'page.css', 'page.js', 'glyphcut.js', 'glyphcut.wasm',
-                'ROSE.PCX', 'icon.svg', 'icon-192.png', 'icon-512.png', 'manifest.webmanifest'];
+                'glyphcut-tools.js', 'glyphcut-tools.wasm', 'ROSE.PCX', 'icon.svg', 'icon-192.png',
+                'icon-512.png', 'manifest.webmanifest'];
 
 self.addEventListener('install', event => {
   event.waitUntil(caches.open(kCache)

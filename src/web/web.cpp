@@ -2,9 +2,8 @@
 // the page through the screen library's controls (the window's keys: arrows, Space, L, G,
 // Escape), the live box handed to the page as numbers, and the program's words as text on the
 // page. The picture and the icon live on the machine's drive in memory. Art of another kind
-// (PNG, GIF, BMP, LBM, a PCX of 8 or 24 bits) goes there as the 16-colour PCX that the program
-// shows, converted by the code that converts it for the host, and the colour report shows on
-// the page.
+// (PNG, GIF, BMP, LBM, a PCX of 8 or 24 bits) is converted by the page's tools (tools.cpp)
+// before it goes there.
 //
 // The program runs on the page's one thread. When it waits with nothing to do, the pump sleeps
 // through Asyncify until the page has an event for it, so a waiting program costs the page
@@ -23,9 +22,7 @@
 #include <vector>
 
 #include "convert/picture.h"
-#include "convert/to_pcx.h"
 #include "core/icon.h"
-#include "core/icon_source.h"
 #include "core/program.h"
 #include "pc/console.h"
 #include "pc/cp437.h"
@@ -60,7 +57,6 @@ constexpr std::array kKeys = {screen::Key::other,    screen::Key::left,   screen
 constexpr int kStopped = -1;    // the page stopped it
 constexpr int kAbandoned = -2;  // the box was abandoned: the page starts the run again
 constexpr int kLeft = -3;       // Escape with no box: the run ends, nothing saved
-constexpr int kRefused = -4;    // the art could not be converted: nothing ran
 
 // At most this many frames a second reach the canvas.
 constexpr double kFrameMilliseconds = 1000.0 / 120.0;
@@ -89,9 +85,6 @@ EM_JS(void, show_box, (int shown, int held, int x1, int y1, int x2, int y2, int 
 });
 EM_JS(void, show_text, (const char* text, int waits_for_key), {
   Module.showText(UTF8ToString(text), waits_for_key !== 0);
-});
-EM_JS(void, show_report, (const char* text, int refused), {
-  Module.showReport(UTF8ToString(text), refused !== 0);
 });
 EM_JS(void, show_overlays, (int loupe, int guides), {
   Module.showOverlays(loupe !== 0, guides !== 0);
@@ -312,57 +305,27 @@ screen::Controls g_controls;
 std::string g_icon;
 std::array<std::uint8_t, 16> g_palette = pc::kDefaultPalette;
 std::vector<std::uint8_t> g_icon_rgba;
-// The last source, mask or sprite made of the icon, for the page to copy out.
-std::string g_made;
-
-// The picture as the program is to find it: art of another kind converted, with the colour
-// report on the page, or the file as it is. Nothing when the art is refused; the page shows why.
-// A deep PCX that is refused goes to the program as it is, which refuses it in its own words.
-std::optional<std::string> for_the_program(std::string bytes, const std::string& file_name) {
-  const convert::Format format = convert::sniff(bytes);
-  if (!convert::converted_kind(bytes)) {
-    show_report("", 0);
-    return bytes;
-  }
-  auto decoded = convert::decode(bytes, convert::Pixels::indices_only);
-  std::string why;
-  if (const auto* picture = std::get_if<convert::Picture>(&decoded)) {
-    const std::string what =
-        file_name + " (" + convert::format_name(format) + ", " + std::to_string(picture->width) +
-        " x " + std::to_string(picture->height) + ", " + std::to_string(picture->bits_per_pixel) +
-        (picture->bits_per_pixel == 1 ? " bit a pixel)" : " bits a pixel)");
-    auto made = convert::to_pcx(*picture, {});
-    if (const auto* conversion = std::get_if<convert::Conversion>(&made)) {
-      const std::string said = what + " as a 16-colour PCX:\n" + convert::report(*conversion);
-      show_report(said.c_str(), 0);
-      return conversion->pcx;
-    }
-    why = "cannot convert " + what + ": " + std::get<std::string>(made);
-  } else {
-    why = "cannot convert " + file_name + ": " + std::get<std::string>(decoded);
-  }
-  show_report(why.c_str(), 1);
-  if (format == convert::Format::pcx) return bytes;
-  return std::nullopt;
-}
 
 }  // namespace
 
 extern "C" {
 
-// Runs the program on `name`.PCX, which holds the `size` bytes at `picture` (the file
-// `file_name`, converted when it is art of another kind), on a fresh machine. Returns the
-// program's exit status, or kStopped, kAbandoned, kLeft or kRefused. The icon, if the run saved
-// one, is then at glyphcut_icon().
-EMSCRIPTEN_KEEPALIVE int glyphcut_cut(const char* name, const char* file_name,
-                                      const std::uint8_t* picture, std::size_t size) {
+// Whether the `size` bytes at `picture` are art that the page's tools convert for the program
+// (or, for a PCX of 256 colours, try to): the one rule that the host follows too.
+EMSCRIPTEN_KEEPALIVE bool glyphcut_wants_conversion(const std::uint8_t* picture, std::size_t size) {
+  return convert::converted_kind(std::string_view(reinterpret_cast<const char*>(picture), size));
+}
+
+// Runs the program on `name`.PCX, which holds the `size` bytes at `picture`, on a fresh
+// machine. Returns the program's exit status, or kStopped, kAbandoned or kLeft. The icon, if
+// the run saved one, is then at glyphcut_icon().
+EMSCRIPTEN_KEEPALIVE int glyphcut_cut(const char* name, const std::uint8_t* picture,
+                                      std::size_t size) {
   g_icon.clear();
   g_icon_rgba.clear();
   const std::string base(name);
-  std::optional<std::string> shown =
-      for_the_program(std::string(reinterpret_cast<const char*>(picture), size), file_name);
-  if (!shown) return kRefused;
-  pc::MemoryDrive drive({{base + ".PCX", std::move(*shown)}});
+  pc::MemoryDrive drive(
+      {{base + ".PCX", std::string(reinterpret_cast<const char*>(picture), size)}});
   pc::Machine machine;
   machine.files().use_drive(&drive);
   Page page(g_controls);
@@ -405,29 +368,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* glyphcut_icon_rgba(int* size) {
   size[0] = icon->width;
   size[1] = icon->height;
   return g_icon_rgba.data();
-}
-
-// The last run's icon as the C header NAME.h, as `glyphcut --to-source NAME.ICN NAME.h` writes
-// it; null when there is no icon.
-EMSCRIPTEN_KEEPALIVE const char* glyphcut_icon_source(const char* name) {
-  if (!std::holds_alternative<core::Icon>(core::parse_icon(g_icon))) return nullptr;
-  const std::string base(name);
-  g_made = core::icon_source({core::SourceLanguage::c, base + ".h", base + ".ICN", std::nullopt},
-                             base, base + ".ICN", g_icon);
-  return g_made.c_str();
-}
-
-// The mask (`which` 0) or the sprite (1) of the last run's icon with colour `k` transparent,
-// as `--mask k` writes NAME.MSK and NAME.SPR; its length goes to *size. Null when there is
-// no icon.
-EMSCRIPTEN_KEEPALIVE const char* glyphcut_icon_masked(int k, int which, std::size_t* size) {
-  const auto parsed = core::parse_icon(g_icon);
-  const auto* icon = std::get_if<core::Icon>(&parsed);
-  if (icon == nullptr) return nullptr;
-  core::MaskedIcon masked = core::masked_icon(*icon, k);
-  g_made = which == 0 ? std::move(masked.mask) : std::move(masked.sprite);
-  *size = g_made.size();
-  return g_made.data();
 }
 
 }  // extern "C"

@@ -233,6 +233,13 @@ async function touch(page, [x1, y1, x2, y2]) {
 // The run's icon, read from the Save link's blob, and the enlarged icon beside it.
 async function savedIcon(page) {
   await waitForState(page, 'saved', 'nothing', 'left');
+  // The source, the mask and the sprite follow the icon once the page's tools have made them,
+  // for the transparent colour chosen.
+  if (await page.$eval('body', b => b.dataset.state === 'saved')) {
+    await page.waitForFunction(() => document.getElementById('made').dataset.ready ===
+                                          document.getElementById('mask-colour').value,
+                               {timeout: kDeadline});
+  }
   return page.evaluate(async () => {
     const link = document.getElementById('download');
     if (document.getElementById('result').hidden) return null;
@@ -642,11 +649,21 @@ async function inBrowser(name, launch, goOffline) {
               `(a blank page: ${percent(figures.blank)})`);
 }
 
-// --- The page's files: what a first visit downloads ---
+// --- The page's files: what a first visit downloads to start, and the tools that it fetches
+// the first time it converts art or makes an icon's source and mask ---
 let packed = 0;
+let tools = 0;
 const files = readdirSync(pageDir);
-for (const file of files) packed += gzipSync(readFileSync(join(pageDir, file)), {level: 9}).length;
-console.log(`page: ${files.join(' ')}; ${(packed / 1024).toFixed(1)} KiB gzipped (goal < 150)`);
+for (const file of files) {
+  const size = gzipSync(readFileSync(join(pageDir, file)), {level: 9}).length;
+  if (file.startsWith('glyphcut-tools.')) {
+    tools += size;
+  } else {
+    packed += size;
+  }
+}
+console.log(`page: ${files.join(' ')}; ${(packed / 1024).toFixed(1)} KiB gzipped to start ` +
+            `(goal < 150), and ${(tools / 1024).toFixed(1)} KiB of tools fetched when first needed`);
 
 try {
   const quiet = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
