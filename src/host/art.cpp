@@ -117,7 +117,8 @@ std::variant<Converted, std::string> convert_art(const std::string& path, std::s
   auto made = convert::to_pcx(picture, choices);
   if (const auto* why = std::get_if<std::string>(&made)) {
     return "cannot convert " + quoted(path) + " (" +
-           convert::describe(picture.format, picture.width, picture.height, picture.bits_per_pixel) +
+           convert::describe(picture.format, picture.width, picture.height,
+                             picture.bits_per_pixel) +
            "): " + *why;
   }
   converted.conversion = std::get<convert::Conversion>(std::move(made));
@@ -126,11 +127,11 @@ std::variant<Converted, std::string> convert_art(const std::string& path, std::s
 
 void tell_report(const std::string& path, const Converted& converted) {
   std::fflush(stdout);
-  std::fprintf(
-      stderr, "glyphcut: %s (%s) as a 16-colour PCX:\n%s", quoted(path).c_str(),
-      convert::describe(converted.format, converted.width, converted.height, converted.bits_per_pixel)
-          .c_str(),
-      convert::report(converted.conversion).c_str());
+  std::fprintf(stderr, "glyphcut: %s (%s) as a 16-colour PCX:\n%s", quoted(path).c_str(),
+               convert::describe(converted.format, converted.width, converted.height,
+                                 converted.bits_per_pixel)
+                   .c_str(),
+               convert::report(converted.conversion).c_str());
 }
 
 ArtInstead art_instead(const std::string& typed, const core::ProgramName& name) {
