@@ -25,11 +25,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # for the names and lines in their reports. The sanitizer build is also the clang build of the
 # tests. groff renders the manual page for its test. libstb-dev's stb_image decodes PNG and BMP
 # in both builds; the decoder's tests make their pictures with ImageMagick, Pillow (python3-pil)
-# and netpbm. nasm assembles the assembler that --to-source writes, so that its test compares
-# the bytes assembled with the icon's.
+# and netpbm. nasm assembles the assembler that --to-source writes, and fp-compiler (Free
+# Pascal, in Turbo Pascal's mode) builds its Pascal, so that their tests compare the bytes built
+# with the icon's.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev
   netpbm clang-format xvfb xdotool libxtst-dev clang-14 libclang-rt-14-dev llvm-14 groff-base
-  libstb-dev imagemagick python3-pil nasm)
+  libstb-dev imagemagick python3-pil nasm fp-compiler)
 # The web page: emscripten, with Debian's node-acorn for its optimiser; its test drives
 # Debian's Chromium and Firefox ESR with puppeteer-core from npm, which downloads no browser
 # of its own.

@@ -1,7 +1,7 @@
 // Icons as source code, proven by the compilers that will read it: the C compiled with gcc
 // (as C89) and g++, the assembler assembled with nasm, and the Pascal read back here and
-// compiled with fpc where it is installed. Each holds exactly the bytes of the icons, masks
-// and sprites that the same boxes give as files, for pictures of the samples, of the shared
+// compiled with fpc. Each holds exactly the bytes of the icons, masks and sprites that the same
+// boxes give as files, for pictures of the samples, of the shared
 // corpus (linked to, never copied) and of our own.
 #include <gtest/gtest.h>
 
@@ -204,9 +204,7 @@ void expect_source_holds(const fs::path& dir, const std::string& source,
     EXPECT_EQ(nasm_bytes(dir, source, arrays), nasm_expected(arrays));
   } else {
     EXPECT_EQ(pascal_listing(slurp(dir / source), arrays), expected);
-    if (on_path("fpc")) {
-      EXPECT_EQ(fpc_listing(dir, source, arrays), expected);
-    }
+    EXPECT_EQ(fpc_listing(dir, source, arrays), expected);
   }
 }
 
@@ -226,6 +224,7 @@ fixture::Bytes stripes() {
 
 TEST(Source, TheSourceOfEachLanguageHoldsTheBytesOfTheIconsMasksAndSprites) {
   ASSERT_TRUE(on_path("nasm")) << "nasm assembles the assembler: apt-get install nasm";
+  ASSERT_TRUE(on_path("fpc")) << "fpc builds the Pascal: apt-get install fp-compiler";
   struct Case {
     const char* what;
     fs::path picture;  // linked to as PIC.PCX; empty: our own stripes
