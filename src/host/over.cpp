@@ -1,6 +1,7 @@
 // --over PICTURE --at X,Y [--put MODE] [--mask NAME.MSK], with --view or --to-png: the picture
 // as the program shows it, with the icon drawn over it by the program's own putimage on the
 // machine, the way that a game drawing the icon would see it.
+#include <cctype>
 #include <filesystem>
 
 #include "host/commands.h"
@@ -26,11 +27,13 @@ std::string over_words(const std::string& icon_path, const Options& options) {
     return std::filesystem::path(path).filename().string();
   };
   const auto [x, y] = *options.at;
+  // "ROSE.SPR over MOON at 300,120: ROSE.MSK put with AND, then ROSE.SPR with OR"
+  std::string mode(kPutModes[static_cast<std::size_t>(put_mode(options))]);
+  for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string words = name(icon_path) + " over " + name(*options.over) + " at " +
-                      std::to_string(x) + "," + std::to_string(y) + ", " +
-                      std::string(kPutModes[static_cast<std::size_t>(put_mode(options))]);
-  if (options.mask_file) words += " after " + name(*options.mask_file) + " with and";
-  return words;
+                      std::to_string(x) + "," + std::to_string(y) + ": ";
+  if (options.mask_file) words += name(*options.mask_file) + " put with AND, then ";
+  return words + name(icon_path) + (options.mask_file ? " with " : " put with ") + mode;
 }
 
 std::variant<std::vector<std::uint8_t>, std::string> icon_over_picture(const std::string& icon_path,
