@@ -162,6 +162,16 @@ void unpack_row(std::size_t depth, const std::uint8_t* row, std::uint8_t* out,
   }
 }
 
+// The IDAT chunks' data inflated: joined first where there are several, and the joined copy
+// let go before the rows are unpacked, so that its memory serves what comes next.
+std::variant<Inflated, std::string> inflate_idat(const Chunks& chunks, std::size_t expected) {
+  if (chunks.idat.size() == 1) return stb_inflate(chunks.idat.front(), expected);
+  std::string joined;
+  joined.reserve(static_cast<std::size_t>(chunks.packed));  // at most the file's size
+  for (const std::string_view part : chunks.idat) joined += part;
+  return stb_inflate(joined, expected);
+}
+
 // A palette PNG: its indices and palette (PLTE, with tRNS's alpha), and the colours from them.
 Decoded palette_png(Picture picture, const Chunks& chunks) {
   const auto w = static_cast<std::size_t>(picture.width);
@@ -178,14 +188,7 @@ Decoded palette_png(Picture picture, const Chunks& chunks) {
     const std::size_t columns = pass_size(w, pass.x, pass.dx);
     if (columns > 0) expected += pass_size(h, pass.y, pass.dy) * (1 + (columns * depth + 7) / 8);
   }
-  std::string joined;
-  std::string_view zlib = chunks.idat.front();
-  if (chunks.idat.size() > 1) {
-    joined.reserve(static_cast<std::size_t>(chunks.packed));  // at most the file's size
-    for (const std::string_view part : chunks.idat) joined += part;
-    zlib = joined;
-  }
-  auto inflated = stb_inflate(zlib, expected);
+  auto inflated = inflate_idat(chunks, expected);
   if (const auto* why = std::get_if<std::string>(&inflated)) return damaged(Format::png, *why);
   const Inflated& data = std::get<Inflated>(inflated);
   if (data.size < expected) {
