@@ -3,7 +3,6 @@
 // hands the process over to glyphcut-window, which links the desktop's libraries. A build without
 // the window (GLYPHCUT_WINDOW=OFF) has no glyphcut-window, and this program then has no window to
 // give.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,11 +55,6 @@ std::string hand_over(char** argv) {
 #endif
 
 int main(int argc, char** argv) {
-  // A run lasts milliseconds, and touching fresh pages is much of its cost: blocks of every size
-  // come from the one heap and stay there when freed, so that the next block (the picture's
-  // indices, then its PCX, then the machine's memory) reuses pages already touched.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #ifdef GLYPHCUT_WINDOW_DIR_FROM_BIN
   // A window, for the program's screen or for an icon, is the window program's.
   return host::process_main(argc, argv, {.hand_over = [argv] { return hand_over(argv); }});
