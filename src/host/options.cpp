@@ -352,6 +352,7 @@ std::string help_text() {
        glyphcut --to-png ICON.ICN OUT.png --over PICTURE --at X,Y [--put MODE]
                 [--mask NAME.MSK]
        glyphcut --to-source ICON.ICN OUT [--lang c|pascal|asm] [--mask K]
+       glyphcut --sheet BOXES.txt NAME [--to-source OUT] [--mask K]
        glyphcut --find-boxes NAME [--background K] [--grid WxH[+GAP]]
 
 Shows the PCX picture NAME on a 640 x 350 16-colour EGA screen, lets you pull a box
