@@ -3,7 +3,6 @@
 // pixel for pixel as each mode combines colours, and as users meet it: XOR over colour, and a
 // mask put with AND before a sprite put with OR.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "pc/ega.h"
+#include "png_reading.h"
 #include "process.h"
 #include "tool/block_fixture.h"
 #include "tool/pcx_fixture.h"
@@ -28,13 +28,9 @@ constexpr int kHeight = 350;
 // The screen in a PNG as colour indices of the EGA's default palette, which the test pictures
 // keep; -1 for a colour that is none of them, or an empty screen if it is no 640 x 350 PNG.
 std::vector<int> screen_indices(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  if (image.width != kWidth || image.height != kHeight) return {};
+  const ::testing::RgbPicture screen = ::testing::read_png_rgb(path);
+  if (screen.width != kWidth || screen.height != kHeight) return {};
+  const std::vector<std::uint8_t>& rgb = screen.bytes;
   std::vector<int> indices;
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
     int index = -1;

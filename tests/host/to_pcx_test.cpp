@@ -4,16 +4,17 @@
 // cut of that PCX gives, writing nothing else. A picture that the program refuses as 256
 // colours gets a command that makes one it shows, and that command does.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/icon.h"
+#include "png_reading.h"
 #include "process.h"
 #include "tool/pcx_fixture.h"
 
@@ -67,13 +68,9 @@ std::string ppm(const std::vector<Colour>& spelled) {
 
 // 640 x 350 RGB triples of a screenshot, or nothing.
 std::vector<std::uint8_t> screen_pixels(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  return image.width == 640 && image.height == 350 ? rgb : std::vector<std::uint8_t>{};
+  ::testing::RgbPicture screen = ::testing::read_png_rgb(path);
+  return screen.width == 640 && screen.height == 350 ? std::move(screen.bytes)
+                                                     : std::vector<std::uint8_t>{};
 }
 
 // A writer's command line, run by sh in the art's folder: it reads src.ppm and writes `file`.

@@ -1,13 +1,13 @@
 // glyphcut --to-png: an icon cut from a picture, as a PNG, looks exactly like its box on the
 // screen; anything that is not an icon is refused and nothing is written.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "png_reading.h"
 #include "process.h"
 #include "tool/pcx_fixture.h"
 
@@ -17,24 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_glyphcut;
 
-struct Rgb {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-Rgb read_rgb(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Rgb out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.bytes.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) return {};
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  return out;
-}
+using Rgb = ::testing::RgbPicture;
+using ::testing::read_png_rgb;
 
 Rgb crop(const Rgb& screen, int left, int top, int width, int height) {
   Rgb out{width, height, {}};
@@ -59,10 +43,11 @@ void expect_round_trip(const fs::path& picture, const std::string& box, int left
       run_glyphcut({"--to-png", "PIC.ICN", "icon.png", "--palette", "PIC.PCX"}, dir.path());
   ASSERT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(png.out + png.err, "");
-  const Rgb icon = read_rgb(dir.file("icon.png"));
+  const Rgb icon = read_png_rgb(dir.file("icon.png"));
   ASSERT_EQ(icon.width, width);
   ASSERT_EQ(icon.height, height);
-  EXPECT_TRUE(icon.bytes == crop(read_rgb(dir.file("screen.png")), left, top, width, height).bytes);
+  EXPECT_TRUE(icon.bytes ==
+              crop(read_png_rgb(dir.file("screen.png")), left, top, width, height).bytes);
 }
 
 TEST(ToPng, AnIconLooksExactlyLikeItsBoxOnTheScreen) {
