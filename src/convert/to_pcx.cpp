@@ -138,15 +138,18 @@ struct Tally {
   std::size_t first = 0;  // in reading order
 };
 
-// One pass over the pixels: each opaque colour in order of first appearance, the transparent
-// and partly transparent pixels, and for a file with a palette, each index below 16.
+// What the pixels hold: each opaque colour in order of first appearance, the transparent and
+// partly transparent pixels, and for a file with a palette, each index below 16.
 struct Survey {
   // More than 16 source colours are kept only while every one is a spelling of a standard
   // colour; 64 leaves room for four spellings of each.
   static constexpr std::size_t kMostTallies = 64;
   static constexpr std::uint8_t kTransparent = 0xFF;
   std::vector<Tally> colours;
-  std::vector<std::uint8_t> slots;  // each pixel's place in `colours`, or kTransparent
+  // Each pixel's place in `colours`, or kTransparent; for a picture with a palette, each entry's
+  // instead, which its pixels share.
+  std::vector<std::uint8_t> slots;
+  std::array<std::uint8_t, 256> slot_of_entry{};
   Tally transparent;
   Tally partial;  // `key` holds the first one's alpha
   bool too_many = false;
@@ -155,10 +158,6 @@ struct Survey {
   // each stands for one colour.
   bool own_order = false;
   std::array<Tally, kColours> by_index{};
-  // A picture with a palette is surveyed by its entries: `slots` is then empty, and each
-  // pixel's slot is that of its entry.
-  bool by_entry = false;
-  std::array<std::uint8_t, 256> slot_of_entry{};
 };
 
 // The survey of a picture with a palette, from a tally of each entry and then the entries in
@@ -166,7 +165,6 @@ struct Survey {
 // None where a pixel's index lies beyond the palette.
 std::optional<Survey> survey_by_entry(const Picture& picture) {
   Survey s;
-  s.by_entry = true;
   s.own_order = true;
   s.slot_of_entry.fill(Survey::kTransparent);
   const std::uint8_t* indices = picture.indices.data();
@@ -524,7 +522,7 @@ std::variant<Conversion, std::string> to_pcx(const Picture& picture, const Choic
   // Each pixel's index: from its entry in the file's palette, or from its slot.
   IndexOf index_of{};
   std::span<const std::uint8_t> pixels = s.slots;
-  if (s.by_entry) {
+  if (picture.indexed()) {
     pixels = picture.indices;
     for (std::size_t entry = 0; entry < index_of.size(); ++entry) {
       const std::uint8_t slot = s.slot_of_entry[entry];

@@ -68,6 +68,11 @@ struct SelectionScreen {
 };
 SelectionScreen run_to_selection(const SelectionRun& run);
 
+// The mask and, where there is one, the sprite of the `icon` written and proven, for colour `k`
+// transparent (--mask K), each written to its target and sealed. Empty, or why not.
+std::string write_masked(disk::Outputs& outputs, const std::string& icon, int k, std::size_t mask,
+                         std::optional<std::size_t> sprite);
+
 // The colours that the program shows `typed` in, as `glyphcut typed` would load it, or why
 // it could not show it.
 std::variant<std::array<std::uint8_t, 16>, std::string> picture_palette(const std::string& typed);

@@ -57,14 +57,13 @@ bool too_long(const std::string& path) {
   return path.size() - start > NAME_MAX;
 }
 
-// The mask and the sprite (where there is one) of the icon written as target `icon`, for the
-// colour `k`. Returns an empty string, or why not.
-std::string write_mask(disk::Outputs& outputs, std::size_t icon, int k, std::size_t mask,
-                       std::optional<std::size_t> sprite) {
-  const std::string written = outputs.read_back(icon, core::kLargestBlock + 1).value_or("");
-  auto parsed = core::parse_icon(written);
+}  // namespace
+
+std::string write_masked(disk::Outputs& outputs, const std::string& icon, int k, std::size_t mask,
+                         std::optional<std::size_t> sprite) {
+  auto parsed = core::parse_icon(icon);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
-    return "no mask made: " + outputs.what(icon) + " is not an icon: " + *why;
+    return "no mask made: the icon written is not one: " + *why;
   }
   const core::MaskedIcon masked = core::masked_icon(std::get<core::Icon>(parsed), k);
   if (std::string why = outputs.write(mask, masked.mask); !why.empty()) return why;
@@ -75,8 +74,6 @@ std::string write_mask(disk::Outputs& outputs, std::size_t icon, int k, std::siz
   }
   return "";
 }
-
-}  // namespace
 
 int cut(Options options, const WindowOpener& open_window, const std::string& no_window) {
   // The names that the program will use, and the files that they stand for.
@@ -218,8 +215,10 @@ int cut(Options options, const WindowOpener& open_window, const std::string& no_
     }
     std::fprintf(stderr, "glyphcut: '%s' %s\n", name->icon.c_str(), verdict->says.c_str());
     if (mask_target) {
+      const std::string written =
+          outputs.read_back(*icon_target, core::kLargestBlock + 1).value_or("");
       if (const std::string why =
-              write_mask(outputs, *icon_target, *options.mask_colour, *mask_target, sprite_target);
+              write_masked(outputs, written, *options.mask_colour, *mask_target, sprite_target);
           !why.empty()) {
         return fail(why);
       }

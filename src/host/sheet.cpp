@@ -236,15 +236,9 @@ int cut_sheet(const Options& options) {
     }
     outputs.seal(icon_target);
     if (k) {
-      const core::MaskedIcon masked =
-          core::masked_icon(std::get<core::Icon>(core::parse_icon(written)), *k);
-      for (const auto& [kind, bytes] : {std::pair{1, &masked.mask}, {2, &masked.sprite}}) {
-        const auto target = targets[i][static_cast<std::size_t>(kind)];
-        if (!target) continue;
-        if (const std::string why = outputs.write(*target, *bytes); !why.empty()) {
-          return fail(sheet_path + ", " + why + "; nothing was replaced");
-        }
-        outputs.seal(*target);
+      if (const std::string why = write_masked(outputs, written, *k, *targets[i][1], targets[i][2]);
+          !why.empty()) {
+        return fail(sheet_path + ", " + why + "; nothing was replaced");
       }
     }
   }
